@@ -1,70 +1,95 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Ids of messageText, by what each text is for.
+// Ids of messageText, by what each text is for. A type of their own, so that neither a slot nor
+// a bare number is taken for one; text::kX names them.
+enum class TextId : std::int32_t {
+    kBoxTitle = 0,  // the same text as the catalogue's caption
+    kExitCaption = 1,
+    kTrainerCaption = 2,
+    kHelpCaption = 4,
+    kCannotCreateHandOff = 5,
+    kReturnCaption = 7,
+    kCancelCaption = 11,
+    kOkCaption = 12,
+    kPasswordTitle = 13,
+    kPasswordPrompt = 14,
+    kWrongPassword = 15,
+    kCannotOpenPasswordFile = 23,
+    kCannotReadPasswordFile = 24,
+    kBrokenPasswordFile = 25,
+    kCannotOpenHandOff = 31,
+    kCannotWriteHandOff = 32,
+    kRecordBookPrompt = 33,
+    kSignedInLabel = 34,
+    kDrivingCaption = 35,
+};
 namespace text {
-inline constexpr std::int32_t kBoxTitle = 0;  // the same text as the catalogue's caption
-inline constexpr std::int32_t kExitCaption = 1;
-inline constexpr std::int32_t kTrainerCaption = 2;
-inline constexpr std::int32_t kHelpCaption = 4;
-inline constexpr std::int32_t kCannotCreateHandOff = 5;
-inline constexpr std::int32_t kReturnCaption = 7;
-inline constexpr std::int32_t kCancelCaption = 11;
-inline constexpr std::int32_t kOkCaption = 12;
-inline constexpr std::int32_t kPasswordTitle = 13;
-inline constexpr std::int32_t kPasswordPrompt = 14;
-inline constexpr std::int32_t kWrongPassword = 15;
-inline constexpr std::int32_t kCannotOpenPasswordFile = 23;
-inline constexpr std::int32_t kCannotReadPasswordFile = 24;
-inline constexpr std::int32_t kBrokenPasswordFile = 25;
-inline constexpr std::int32_t kCannotOpenHandOff = 31;
-inline constexpr std::int32_t kCannotWriteHandOff = 32;
-inline constexpr std::int32_t kRecordBookPrompt = 33;
-inline constexpr std::int32_t kSignedInLabel = 34;
-inline constexpr std::int32_t kDrivingCaption = 35;
-}  // namespace text
+using enum TextId;
+}
 
-// The catalogue's filled slots, by what each message reports.
+// The catalogue's filled slots, by what each message reports; slot::kX names them.
+enum class SlotId : int {
+    kNoDatabaseFile = 15,
+    kCannotOpenDatabase = 16,
+    kNoStudentsTable = 114,
+    kStudentNotFound = 115,
+    kCannotCreateRecord = 116,
+    kCannotWriteRecord = 117,
+    kCannotOpenStudents = 118,
+    kCannotOpenMonitor = 123,
+    kCannotReadMonitor = 124,
+    kWrongMonitor = 125,
+    kDrivingQuestion = 137,
+};
 namespace slot {
-inline constexpr int kNoDatabaseFile = 15;
-inline constexpr int kCannotOpenDatabase = 16;
-inline constexpr int kNoStudentsTable = 114;
-inline constexpr int kStudentNotFound = 115;
-inline constexpr int kCannotCreateRecord = 116;
-inline constexpr int kCannotWriteRecord = 117;
-inline constexpr int kCannotOpenStudents = 118;
-inline constexpr int kCannotOpenMonitor = 123;
-inline constexpr int kCannotReadMonitor = 124;
-inline constexpr int kWrongMonitor = 125;
-inline constexpr int kDrivingQuestion = 137;
-}  // namespace slot
+using enum SlotId;
+}
+
+// The slots' texts by number, read by a slot's id; a slot without a text is empty.
+class SlotTexts {
+public:
+    static constexpr int kCount = 200;
+
+    const std::string& operator[](SlotId id) const { return texts_[static_cast<std::size_t>(id)]; }
+    std::string& operator[](SlotId id) { return texts_[static_cast<std::size_t>(id)]; }
+    // By number, for walking the whole table.
+    const std::string& operator[](std::size_t number) const { return texts_[number]; }
+    auto begin() const { return texts_.begin(); }
+    auto end() const { return texts_.end(); }
+
+private:
+    std::array<std::string, kCount> texts_;
+};
 
 // The texts the program shows, as CP1251 bytes.
 class MessageCatalogue {
 public:
-    static constexpr int kSlotCount = 200;
+    static constexpr int kSlotCount = SlotTexts::kCount;
 
     MessageCatalogue();
 
     std::string caption;
-    std::array<std::string, kSlotCount> slotTexts;
+    SlotTexts slotTexts;
 };
 
 // The one program-wide catalogue, complete before the application starts.
 const MessageCatalogue& catalogue();
 
 // A fresh copy of the text of id; the empty string for an id without a text.
-std::string messageText(std::int32_t id);
+std::string messageText(TextId id);
 
 // The texts by the names the help document's source quotes them with, which are those of the
-// constants above without their k: slotNamed("StudentNotFound") is slot::kStudentNotFound.
-// -1 for a name that names no text.
-int slotNamed(std::string_view name);
-std::int32_t textIdNamed(std::string_view name);
+// ids above without their k: slotNamed("StudentNotFound") is slot::kStudentNotFound.
+// nullopt for a name that names no text.
+std::optional<SlotId> slotNamed(std::string_view name);
+std::optional<TextId> textIdNamed(std::string_view name);
 std::vector<std::string_view> slotNames();
 std::vector<std::string_view> textNames();
