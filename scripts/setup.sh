@@ -41,6 +41,8 @@ packages=(
   matchbox-window-manager x11-xkb-utils xkb-data libxtst-dev
   clang libclang-rt-14-dev
   valgrind
+  # The compiler cache for the test command's three builds.
+  ccache
   poppler-utils desktop-file-utils lintian
 )
 

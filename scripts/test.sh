@@ -3,7 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The compiler cache makes the three builds below, and a second run, mostly cache hits.
+cache=()
+if command -v ccache >/dev/null; then
+  cache=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cache[@]}" >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
 
@@ -40,7 +45,7 @@ fi
 # included (it runs there without its address-space limit). Tests labelled no-sanitize say why
 # they cannot run there.
 echo "test: sanitizer build (build-asan)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRULEVION_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRULEVION_SANITIZE=ON "${cache[@]}" >/dev/null
 cmake --build build-asan -j"$(nproc)"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -LE no-sanitize "$@"
 
@@ -48,7 +53,7 @@ ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -LE no-sanitize "$@
 # fuzz/run.sh build-fuzz <seconds> [target...]
 echo "test: fuzz targets (build-fuzz)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRULEVION_FUZZ=ON -DRULEVION_TESTS=OFF >/dev/null
+  -DRULEVION_FUZZ=ON -DRULEVION_TESTS=OFF "${cache[@]}" >/dev/null
 cmake --build build-fuzz --target rv_fuzz -j"$(nproc)"
 bash fuzz/run.sh build-fuzz 45
 
