@@ -328,7 +328,7 @@ TEST(StationSetup, WritesNothingThroughWhatTheStationsUserPlanted) {
         std::function<void(Root&, const fs::path& outside)> plant;
         std::vector<std::string> args;  // of the run after the planting
         int exitCode;
-        const char* message;  // in stderr
+        const char* message;    // in stderr
         const char* untouched;  // the planted name, whose owner and mode stay
     };
     const std::string newList = std::string(kClassList) + "777;Сидоров Иван;8\n";

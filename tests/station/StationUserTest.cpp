@@ -80,16 +80,14 @@ TEST(StationUser, CheckInARootTakesTheRootsUserForTheFoldersOwner) {
                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     writeFile(c.dir / "station.conf", "");
 
-    const ToolResult res =
-        runStation({"--config", (c.dir / "station.conf").string(), "--root", c.root.string(),
-                    "check", folder.string()},
-                   c.dir.path(), {{"VDM_DRIVES", (c.root / "mnt").string()}});
+    const ToolResult res = runStation({"--config", (c.dir / "station.conf").string(), "--root",
+                                       c.root.string(), "check", folder.string()},
+                                      c.dir.path(), {{"VDM_DRIVES", (c.root / "mnt").string()}});
     EXPECT_NE(res.out.find("Checked for the station's user pupil (uid 65534)"), std::string::npos)
         << res.out << res.err;
     EXPECT_NE(res.out.find("__monitor.txt: the database is on drive C:"), std::string::npos)
         << res.out;
-    EXPECT_EQ(res.out.find("vdmdat01.bin exists but cannot be read"), std::string::npos)
-        << res.out;
+    EXPECT_EQ(res.out.find("vdmdat01.bin exists but cannot be read"), std::string::npos) << res.out;
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ struct Setup {
 // Large enough to compare and copy at disk speed, small enough for any file.
 constexpr std::size_t kChunk = 1 << 16;
 
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 class Fd {
 public:
@@ -63,8 +65,9 @@ std::optional<QStringList> components(const QString& path) {
 }
 
 QString symlinkRefused(const QString& shown) {
-    return Setup::tr("%1 is a symbolic link, which setup does not follow: remove it and run "
-                     "setup again")
+    return Setup::tr(
+               "%1 is a symbolic link, which setup does not follow: remove it and run "
+               "setup again")
         .arg(shown);
 }
 
@@ -174,8 +177,7 @@ int RootFiles::openFolder(const QString& path, bool make, qsizetype stationFrom,
                 fail(Setup::tr("%1: %2").arg(at(walked), errnoText(errno)));
                 return -1;
             }
-            if (st.st_uid != owner.uid || st.st_gid != owner.gid ||
-                (st.st_mode & 07777) != 0755) {
+            if (st.st_uid != owner.uid || st.st_gid != owner.gid || (st.st_mode & 07777) != 0755) {
                 if (::fchown(next.get(), owner.uid, owner.gid) != 0 ||
                     ::fchmod(next.get(), 0755) != 0) {
                     fail(Setup::tr("%1 cannot be given its owner and mode: %2")
@@ -222,18 +224,21 @@ Parent split(const QString& path) {
 // Why setup leaves this file alone; empty when it may adopt, replace or read it.
 QString untouchable(const struct stat& st, const QString& shown, uid_t station) {
     if (!S_ISREG(st.st_mode))
-        return Setup::tr("%1 is not a plain file (a folder, a pipe, a device or a socket), "
-                         "which setup does not touch: remove it and run setup again")
+        return Setup::tr(
+                   "%1 is not a plain file (a folder, a pipe, a device or a socket), "
+                   "which setup does not touch: remove it and run setup again")
             .arg(shown);
     if (st.st_nlink != 1)
-        return Setup::tr("%1 has %2 names (hard links), so a change would reach the file under "
-                         "its other names too, which setup does not do: remove it and run setup "
-                         "again")
+        return Setup::tr(
+                   "%1 has %2 names (hard links), so a change would reach the file under "
+                   "its other names too, which setup does not do: remove it and run setup "
+                   "again")
             .arg(shown)
             .arg(qulonglong(st.st_nlink));
     if (st.st_uid != 0 && st.st_uid != station)
-        return Setup::tr("%1 belongs to uid %2, neither root nor the station's user, which "
-                         "setup does not touch: remove it and run setup again")
+        return Setup::tr(
+                   "%1 belongs to uid %2, neither root nor the station's user, which "
+                   "setup does not touch: remove it and run setup again")
             .arg(shown)
             .arg(st.st_uid);
     return {};
@@ -258,7 +263,8 @@ Found look(int folder, const QByteArray& name, const QString& shown, uid_t stati
                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
     if (!fd || ::fstat(fd.get(), &opened) != 0) {
-        why = errno == ELOOP ? symlinkRefused(shown) : Setup::tr("%1: %2").arg(shown, errnoText(errno));
+        why = errno == ELOOP ? symlinkRefused(shown)
+                             : Setup::tr("%1: %2").arg(shown, errnoText(errno));
         return Found::Refused;
     }
     if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
@@ -272,14 +278,14 @@ Found look(int folder, const QByteArray& name, const QString& shown, uid_t stati
 
 // Whether the open file holds what source holds; a size that differs settles it unread.
 template <typename Source>
-std::optional<bool> sameBytes(int fd, const struct stat& st, const Source& source,
-                              QString& why, const QString& shown) {
+std::optional<bool> sameBytes(int fd, const struct stat& st, const Source& source, QString& why,
+                              const QString& shown) {
     if (qint64(st.st_size) != source.size) return false;
     std::vector<char> mine(kChunk), theirs(kChunk);
     for (qint64 offset = 0; offset < source.size;) {
         const qint64 wanted = source.chunk(theirs.data(), offset);
-        const qint64 got = readAt(fd, mine.data(), std::size_t(std::max<qint64>(wanted, 0)),
-                                  off_t(offset));
+        const qint64 got =
+            readAt(fd, mine.data(), std::size_t(std::max<qint64>(wanted, 0)), off_t(offset));
         if (wanted <= 0 || got < 0) {
             why = Setup::tr("%1 cannot be read: %2").arg(shown, errnoText(errno));
             return std::nullopt;
@@ -319,9 +325,8 @@ bool RootFiles::exists(const QString& path) {
     bool changed = false, missing = false;
     Fd folder(openFolder(p.folder, false, 0, false, changed, &missing));
     struct stat st {};
-    return folder &&
-           ::fstatat(folder.get(), QFile::encodeName(p.name).constData(), &st,
-                     AT_SYMLINK_NOFOLLOW) == 0;
+    return folder && ::fstatat(folder.get(), QFile::encodeName(p.name).constData(), &st,
+                               AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<QByteArray> RootFiles::read(const QString& path, qint64 maxBytes) {
@@ -370,8 +375,8 @@ bool RootFiles::adopt(const QString& path, FileOwner owner, mode_t mode, bool& c
         case Found::File: break;
     }
     if (!giveOwner(fd.get(), st, owner, mode, changed))
-        return fail(Setup::tr("%1 cannot be given its owner and mode: %2")
-                        .arg(at(path), errnoText(errno)));
+        return fail(
+            Setup::tr("%1 cannot be given its owner and mode: %2").arg(at(path), errnoText(errno)));
     return true;
 }
 
@@ -380,8 +385,7 @@ bool RootFiles::write(const QString& path, const QByteArray& bytes, FileOwner ow
     return write(path, Source{&bytes, -1, qint64(bytes.size())}, owner, changed);
 }
 
-bool RootFiles::copy(const QString& source, const QString& path, FileOwner owner,
-                     bool& changed) {
+bool RootFiles::copy(const QString& source, const QString& path, FileOwner owner, bool& changed) {
     const Parent from = split(source);
     bool unchanged = false;
     Fd folder(openFolder(from.folder, false, 0, false, unchanged));
@@ -398,8 +402,7 @@ bool RootFiles::copy(const QString& source, const QString& path, FileOwner owner
     return write(path, Source{nullptr, fd.get(), qint64(st.st_size)}, owner, changed);
 }
 
-bool RootFiles::write(const QString& path, const Source& source, FileOwner owner,
-                      bool& changed) {
+bool RootFiles::write(const QString& path, const Source& source, FileOwner owner, bool& changed) {
     const Parent p = split(path);
     Fd folder(openFolder(p.folder, true, qsizetype(1) << 30, false, changed));
     if (!folder) return false;

@@ -63,8 +63,8 @@ private:
 
     // The folder's descriptor, walked to from the system's root; -1 when it cannot be (error
     // set, or missing set when a folder on the way is not there and make is false).
-    int openFolder(const QString& path, bool make, qsizetype stationFrom, bool adopt,
-                   bool& changed, bool* missing = nullptr);
+    int openFolder(const QString& path, bool make, qsizetype stationFrom, bool adopt, bool& changed,
+                   bool* missing = nullptr);
     bool write(const QString& path, const Source& source, FileOwner owner, bool& changed);
     bool fail(const QString& why);
 

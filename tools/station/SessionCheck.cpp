@@ -354,7 +354,9 @@ private:
 
 }  // namespace
 
-QString sessionScriptName() { return QFileInfo(QLatin1String(kSessionScript)).fileName(); }
+QString sessionScriptName() {
+    return QFileInfo(QLatin1String(kSessionScript)).fileName();
+}
 
 QStringList shellWords(const QString& command) {
     QStringList words;

@@ -51,8 +51,9 @@ constexpr const char* kMonitorDriveC = "monitor\nmonitor\n1\n";
 
 // The drive-relative part of the database's path on drive C:, as the sign-in names it.
 QString databaseOnDriveC() {
-    return QString::fromLatin1(signin::kDatabasePathC).mid(3).replace(QLatin1Char('\\'),
-                                                                     QLatin1Char('/'));
+    return QString::fromLatin1(signin::kDatabasePathC)
+        .mid(3)
+        .replace(QLatin1Char('\\'), QLatin1Char('/'));
 }
 
 }  // namespace
@@ -63,7 +64,9 @@ SetupSteps::SetupSteps(SetupOptions options) : o_(std::move(options)), files_(o_
         files_.setStation({user->uid, user->gid});
 }
 
-bool SetupSteps::chrooted() const { return QDir(o_.root).canonicalPath() != QLatin1String("/"); }
+bool SetupSteps::chrooted() const {
+    return QDir(o_.root).canonicalPath() != QLatin1String("/");
+}
 
 void SetupSteps::step(bool changed, const QString& what) {
     print(stdout, changed ? Setup::tr("changed:    %1\n").arg(what)
@@ -135,8 +138,9 @@ bool SetupSteps::folder() {
             return filesFailed();
         step(changed, Setup::tr("the help document vdm03.pdf"));
     } else {
-        todo_ << Setup::tr("the help document %1 is missing: install the package "
-                           "rulevion-menu again, then run setup again")
+        todo_ << Setup::tr(
+                     "the help document %1 is missing: install the package "
+                     "rulevion-menu again, then run setup again")
                      .arg(QLatin1String(kHelpDocument));
     }
 
@@ -168,8 +172,9 @@ bool SetupSteps::drives() {
     step(changed, Setup::tr("the drive folders, %1 for drive C:").arg(o_.drives + "/c"));
     if (!haveDatabase_) {
         if (!files_.exists(database))
-            todo_ << Setup::tr("no students database yet: run setup again with the class "
-                               "list, --list FILE");
+            todo_ << Setup::tr(
+                "no students database yet: run setup again with the class "
+                "list, --list FILE");
         return true;
     }
     changed = false;
@@ -188,8 +193,8 @@ bool SetupSteps::configuration() {
     *text = withKey(*text, QStringLiteral("trainer"), QLatin1String(kDefaultTrainer), true);
     bool changed = false;
     if (!files_.write(path, text->toUtf8(), FileOwner{}, changed)) return filesFailed();
-    step(changed, Setup::tr("the configuration %1 (folder=, drives=, exercises=, trainer=)")
-                      .arg(path));
+    step(changed,
+         Setup::tr("the configuration %1 (folder=, drives=, exercises=, trainer=)").arg(path));
     StationConfig config;
     QStringList problems;
     readConfigFile(at(path), config, problems);
@@ -201,8 +206,9 @@ bool SetupSteps::autologin() {
     const bool nodm = QFileInfo::exists(at(QStringLiteral("/usr/sbin/nodm")));
     const bool lightdm = QFileInfo::exists(at(QStringLiteral("/usr/sbin/lightdm")));
     if (!nodm && !lightdm)
-        todo_ << Setup::tr("no display manager: apt install --no-install-recommends "
-                           "xserver-xorg nodm, then run setup again");
+        todo_ << Setup::tr(
+            "no display manager: apt install --no-install-recommends "
+            "xserver-xorg nodm, then run setup again");
     if (nodm && !nodmAutologin()) return false;
     if (lightdm && !lightdmAutologin()) return false;
     return true;
@@ -230,10 +236,10 @@ bool SetupSteps::nodmAutologin() {
                     .toUtf8());
         p.closeWriteChannel();
         if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            print(stderr, Setup::tr("%1 setup: debconf-set-selections failed, so a "
-                                    "reconfiguration of nodm may undo its autologin: %2\n")
-                              .arg(QLatin1String(kName),
-                                   QString::fromLocal8Bit(p.readAll()).trimmed()));
+            print(stderr,
+                  Setup::tr("%1 setup: debconf-set-selections failed, so a "
+                            "reconfiguration of nodm may undo its autologin: %2\n")
+                      .arg(QLatin1String(kName), QString::fromLocal8Bit(p.readAll()).trimmed()));
     }
     step(changed, Setup::tr("nodm starts the session for %1 (%2)").arg(o_.user, path));
     return true;
@@ -271,8 +277,8 @@ bool SetupSteps::protections() {
         return filesFailed();
     const QString burst = QStringLiteral("/etc/systemd/system.conf.d/") + kOwnFile;
     if (!files_.write(burst, kBurstAction, FileOwner{}, changed)) return filesFailed();
-    step(changed, Setup::tr("Ctrl+Alt+Del does nothing (ctrl-alt-del.target masked, %1)")
-                      .arg(burst));
+    step(changed,
+         Setup::tr("Ctrl+Alt+Del does nothing (ctrl-alt-del.target masked, %1)").arg(burst));
 
     const QString sysrq = QStringLiteral("/etc/sysctl.d/") + kOwnFile;
     changed = false;
@@ -299,8 +305,9 @@ void SetupSteps::sayWhatIsLeft() {
                                  QLatin1Char('/') +
                                  m.captured(2).replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (!QFileInfo::exists(at(host)))
-                left << Setup::tr("%1 is not there: mount the share that holds the "
-                                  "exercise programs on %2, or copy them there")
+                left << Setup::tr(
+                            "%1 is not there: mount the share that holds the "
+                            "exercise programs on %2, or copy them there")
                             .arg(host, o_.drives + QLatin1Char('/') + m.captured(1).toLower());
         }
     }
