@@ -20,6 +20,9 @@ struct FileOwner {
     gid_t gid = 0;
 };
 
+// Paths are the system's own ("/etc/default/nodm"). A link on the way is refused; a file that
+// is not plain, has a second name (a hard link) or belongs to neither root nor the station's
+// user is refused too, never read, owned or replaced. Each call that fails says why in error().
 class RootFiles {
 public:
     // root: the folder that is "/" for the system set up.
@@ -62,7 +65,8 @@ private:
     struct Source;
 
     // The folder's descriptor, walked to from the system's root; -1 when it cannot be (error
-    // set, or missing set when a folder on the way is not there and make is false).
+    // set, or missing set when a folder on the way is not there and make is false). make: the
+    // missing folders are made, the station's from the depth stationFrom on, else root's.
     int openFolder(const QString& path, bool make, qsizetype stationFrom, bool adopt, bool& changed,
                    bool* missing = nullptr);
     bool write(const QString& path, const Source& source, FileOwner owner, bool& changed);

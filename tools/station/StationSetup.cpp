@@ -35,7 +35,7 @@ struct Setup {
 };
 
 constexpr const char* kName = kProgramName;
-// runCheck's name for it.
+// The usage and the check name the system's configuration file so.
 constexpr const char* kConfigFile = kSystemConfigFile;
 
 QString usage() {
