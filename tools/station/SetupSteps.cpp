@@ -80,8 +80,13 @@ bool SetupSteps::fail(const QString& why) {
 }
 
 std::optional<QByteArray> SetupSteps::contents(const QString& rootsPath) {
-    return files_.read(QLatin1Char('/') + QDir(at(QStringLiteral("/"))).relativeFilePath(rootsPath),
-                       kLargestConfigFile);
+    const std::optional<QByteArray> bytes = files_.read(
+        QLatin1Char('/') + QDir(at(QStringLiteral("/"))).relativeFilePath(rootsPath),
+        kLargestConfigFile);
+    // The caller goes on as if the file were missing; why it is not used is said here.
+    if (!bytes && !files_.error().isEmpty())
+        print(stderr, QStringLiteral("%1 setup: %2\n").arg(QLatin1String(kName), files_.error()));
+    return bytes;
 }
 
 std::optional<QString> SetupSteps::configText(const QString& path) {
