@@ -281,9 +281,12 @@ int check(const Arguments& args, const station::StationConfig& config, const QSt
     if (user && user->uid != geteuid())
         return usageError(Main::tr("only root may check for another user than itself"));
     // In a chroot the names are the chroot's own.
-    const std::optional<station::StationUser> self =
-        station::lookUpUser(QString::number(geteuid()), args.root);
-    const QString name = args.root.isEmpty() ? currentUserName() : self ? self->name : QString();
+    QString name = currentUserName();
+    if (!args.root.isEmpty()) {
+        const std::optional<station::StationUser> self =
+            station::lookUpUser(QString::number(geteuid()), args.root);
+        name = self ? self->name : QString();
+    }
     print(stdout, Main::tr("Checked for the user %1 (uid %2), who runs the check.\n")
                       .arg(name.isEmpty() ? QString::number(geteuid()) : name)
                       .arg(geteuid()));
