@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "PasswordFile.h"
+#include "StationConfig.h"
 #include "StationSetup.h"
 #include "StationTool.h"
 #include "TempDir.h"
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -313,6 +316,147 @@ TEST(StationSetup, SpeaksRussianUnderARussianLocale) {
     EXPECT_NE(res.out.find("изменено:"), std::string::npos) << res.out;
     EXPECT_NE(res.out.find("Осталось сделать:"), std::string::npos) << res.out;
     EXPECT_EQ(res.out.find("changed:"), std::string::npos) << res.out;
+}
+
+// What the station's user may leave in his folders between two runs of setup: a link, a second
+// name of root's file, a pipe, a device or a stranger's file. None of it may lead root's write
+// or chown anywhere: setup refuses, names the path, and everything outside stays as it was.
+TEST(StationSetup, WritesNothingThroughWhatTheStationsUserPlanted) {
+    REQUIRE_ROOT();
+    struct Case {
+        const char* name;
+        std::function<void(Root&, const fs::path& outside)> plant;
+        std::vector<std::string> args;  // of the run after the planting
+        int exitCode;
+        const char* message;    // in stderr
+        const char* untouched;  // the planted name, whose owner and mode stay
+    };
+    const std::string newList = std::string(kClassList) + "777;Сидоров Иван;8\n";
+    const char* folder01 = "mnt/c/dat_ulmo/as_dbase/trener/01";
+    const Case cases[] = {
+        // The station's user owns trener/01 and swaps it for a link to a root-only folder.
+        {"link_one_folder_up",
+         [&](Root& r, const fs::path& outside) {
+             fs::remove_all(r.root / folder01);
+             fs::create_symlink(outside, r.root / folder01);
+         },
+         {"--list", "LIST"}, 1,
+         "mnt/c/dat_ulmo/as_dbase/trener/01 is a symbolic link, which setup does not follow",
+         nullptr},
+        // A link where the file is: the new file takes the link's name, nothing is written
+        // where it led.
+        {"link_as_the_database",
+         [&](Root& r, const fs::path& outside) {
+             fs::remove(r.root / folder01 / "dbtrener.mdb");
+             fs::create_symlink(outside / "file", r.root / folder01 / "dbtrener.mdb");
+         },
+         {"--list", "LIST"}, 0, "", nullptr},
+        // Root's own file under a second name, with the bytes setup would write: a chown of
+        // it would give root's file away.
+        {"second_name_of_a_root_file",
+         [&](Root& r, const fs::path& outside) {
+             fs::remove(r.root / "srv/station/vdm03.pdf");
+             fs::create_hard_link(outside / "file", r.root / "srv/station/vdm03.pdf");
+         },
+         {}, 1, "srv/station/vdm03.pdf has 2 names (hard links)", nullptr},
+        {"pipe_as_the_password_file",
+         [&](Root& r, const fs::path&) {
+             fs::remove(r.root / "srv/station/vdmdat01.bin");
+             ASSERT_EQ(mkfifo((r.root / "srv/station/vdmdat01.bin").c_str(), 0600), 0);
+         },
+         {"--password", "99"}, 1, "srv/station/vdmdat01.bin is not a plain file",
+         "srv/station/vdmdat01.bin"},
+        // A device the station's user owned could be read and written by him at will.
+        {"device_as_the_monitor_file",
+         [&](Root& r, const fs::path&) {
+             fs::remove(r.root / "srv/station/__monitor.txt");
+             ASSERT_EQ(mknod((r.root / "srv/station/__monitor.txt").c_str(), S_IFCHR | 0600,
+                             makedev(1, 3)),
+                       0);
+         },
+         {}, 1, "srv/station/__monitor.txt is not a plain file", "srv/station/__monitor.txt"},
+        {"strangers_file",
+         [&](Root& r, const fs::path&) {
+             ASSERT_EQ(chown((r.root / "srv/station/vdm03.pdf").c_str(), 4321, 4321), 0);
+         },
+         {}, 1, "srv/station/vdm03.pdf belongs to uid 4321", "srv/station/vdm03.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root r;
+        const ToolResult first = r.setup({"--list", r.list.string(), "--password", "1234"});
+        ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+        // Root's own, out of the station's user's reach, with the bytes of the help document.
+        const fs::path outside = r.root / "secret";
+        fs::create_directory(outside);
+        fs::permissions(outside, fs::perms::owner_all);
+        writeFile(outside / "file", "%PDF-1.4 help\n");
+        fs::permissions(outside / "file", fs::perms::owner_read | fs::perms::owner_write);
+        c.plant(r, outside);
+        const std::string outsideBefore = systemState(outside);
+        const Owner plantedBefore = c.untouched ? ownerOf(r.root / c.untouched) : Owner{};
+
+        writeFile(r.list, newList);
+        std::vector<std::string> args = c.args;
+        for (std::string& arg : args)
+            if (arg == "LIST") arg = r.list.string();
+        const ToolResult res = r.setup(args);
+        EXPECT_EQ(res.exitCode, c.exitCode) << res.out << res.err;
+        EXPECT_NE(res.err.find(c.message), std::string::npos) << res.err;
+        EXPECT_EQ(systemState(outside), outsideBefore);
+        if (c.untouched) {
+            const Owner planted = ownerOf(r.root / c.untouched);
+            EXPECT_EQ(planted.uid, plantedBefore.uid);
+            EXPECT_EQ(planted.gid, plantedBefore.gid);
+            EXPECT_EQ(planted.mode, plantedBefore.mode);
+        }
+        if (c.exitCode == 0) {
+            EXPECT_EQ(fs::symlink_status(r.root / folder01 / "dbtrener.mdb").type(),
+                      fs::file_type::regular);
+        }
+    }
+}
+
+// The station's user can make his help document as large as the disk allows without writing
+// a byte: setup must neither read it nor stop at it.
+TEST(StationSetup, ReplacesAHugeFileWithoutReadingIt) {
+    REQUIRE_ROOT();
+    Root r;
+    const ToolResult first = r.setup({"--password", "1234"});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    const fs::path help = r.root / "srv/station/vdm03.pdf";
+    ASSERT_EQ(truncate(help.c_str(), off_t(40) << 30), 0);
+
+    const ToolResult res = r.setup({});
+    ASSERT_EQ(res.exitCode, 0) << res.out << res.err;
+    EXPECT_NE(res.out.find("changed:    the help document vdm03.pdf"), std::string::npos)
+        << res.out;
+    EXPECT_EQ(readFile(help), readFile(r.root / "usr/share/rulevion/vdm03.pdf"));
+}
+
+// The station folder is the station's user's; the folders setup makes to hold it are not.
+TEST(StationSetup, AStationFolderUnderAMissingFolderLeavesThatFolderRoots) {
+    REQUIRE_ROOT();
+    Root r;
+    const ToolResult res = r.setup({"--folder", "/opt/x/station", "--password", "1"});
+    ASSERT_EQ(res.exitCode, 0) << res.out << res.err;
+    for (const char* above : {"opt", "opt/x"}) {
+        SCOPED_TRACE(above);
+        EXPECT_EQ(ownerOf(r.root / above).uid, 0u);
+        EXPECT_EQ(ownerOf(r.root / above).mode, 0755u);
+    }
+    EXPECT_NE(ownerOf(r.root / "opt/x/station").uid, 0u);
+}
+
+// The packaged file shows, commented out, the very commands setup writes.
+TEST(StationSetup, ThePackagedConfigurationShowsTheCommandsSetupWrites) {
+    const std::string conf = readFile(fs::path(RULEVION_SOURCE_DIR) / "packaging/station.conf");
+    EXPECT_NE(conf.find("\n#exercises=" + std::string(station::kDefaultExercises) + "\n"),
+              std::string::npos)
+        << conf;
+    EXPECT_NE(conf.find("\n#trainer=" + std::string(station::kDefaultTrainer) + "\n"),
+              std::string::npos)
+        << conf;
 }
 
 TEST(StationSetup, SetsAKeyOfAConfigurationFile) {

@@ -20,9 +20,6 @@ struct SessionCheck {
 };
 using Result = CheckLine::Result;
 
-constexpr const char* kSessionScript = "rulevion-station-session";
-constexpr const char* kSessionName = "rulevion-station";
-
 class SessionChecker {
 public:
     SessionChecker(const StationConfig& config, const SessionPlaces& places)
@@ -118,12 +115,12 @@ private:
     void checkSessionInstalled() {
         const QString desktop = system(
             QStringLiteral("usr/share/xsessions/%1.desktop").arg(QLatin1String(kSessionName)));
-        if (QStandardPaths::findExecutable(QLatin1String(kSessionScript)).isEmpty() ||
+        if (QStandardPaths::findExecutable(sessionScriptName()).isEmpty() ||
             !QFileInfo::exists(desktop))
             add(Result::Problem,
                 SessionCheck::tr("the X session \"Rulevion station\" is not installed (%1, "
                                  "%2): install the package rulevion-menu")
-                    .arg(QLatin1String(kSessionScript), desktop));
+                    .arg(sessionScriptName(), desktop));
         else
             add(Result::Passed, SessionCheck::tr("X session \"Rulevion station\""));
     }
@@ -342,7 +339,7 @@ private:
             }
         }
         if (enabled == QLatin1String("true") && user == places_.user &&
-            QFileInfo(session).fileName() == QLatin1String(kSessionScript))
+            QFileInfo(session).fileName() == sessionScriptName())
             return {};
         return SessionCheck::tr(
                    "nodm does not start the session for %1 (NODM_ENABLED=%2, NODM_USER=%3, "
@@ -356,6 +353,10 @@ private:
 };
 
 }  // namespace
+
+QString sessionScriptName() {
+    return QFileInfo(QLatin1String(kSessionScript)).fileName();
+}
 
 QStringList shellWords(const QString& command) {
     QStringList words;

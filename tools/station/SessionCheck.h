@@ -10,6 +10,14 @@
 // and the display manager's autologin. Reads, never changes.
 namespace station {
 
+// The X session "Rulevion station": its script, where the package installs it, and its name
+// (the .desktop file in /usr/share/xsessions).
+inline constexpr const char* kSessionScript = "/usr/bin/rulevion-station-session";
+inline constexpr const char* kSessionName = "rulevion-station";
+
+// The script's own name, as PATH finds it.
+QString sessionScriptName();
+
 struct SessionPlaces {
     QString root = QStringLiteral("/");  // where /etc and /usr are, for a system not booted
     QString user;                        // the station's user, whom autologin must start

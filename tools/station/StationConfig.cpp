@@ -107,8 +107,8 @@ bool readConfigFile(const QString& file, StationConfig& config, QStringList& pro
 
 QString systemConfigFile() {
     const QString dir = qEnvironmentVariable("RULEVION_CONFIG_DIR");
-    return QDir(dir.isEmpty() ? QStringLiteral(RULEVION_CONFIG_DIR) : dir)
-        .filePath(QStringLiteral("station.conf"));
+    if (dir.isEmpty()) return QLatin1String(kSystemConfigFile);
+    return QDir(dir).filePath(QStringLiteral("station.conf"));
 }
 
 ConfigReader currentReader() {

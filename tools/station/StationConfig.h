@@ -55,7 +55,16 @@ ConfigFiles defaultConfigFiles(const ConfigReader& reader);
 // uid can write none of them; otherwise the first place that fails, and why.
 QString untrustedBecause(const QString& file, uid_t uid);
 
+// The system's file where the package installs it, whatever RULEVION_CONFIG_DIR says for the
+// tools' own tests: what setup writes and a chroot's check reads.
+inline constexpr const char* kSystemConfigFile = RULEVION_CONFIG_DIR "/station.conf";
+
 // The system's file, as the messages name it.
 QString systemConfigFile();
+
+// The commands setup writes when none is set; the packaged station.conf shows the same ones
+// (a test keeps the two equal).
+inline constexpr const char* kDefaultExercises = "wine 'C:\\dat_ulmo\\vdm.exe'";
+inline constexpr const char* kDefaultTrainer = "wine 'C:\\dat_ulmo\\trener.exe'";
 
 }  // namespace station

@@ -25,7 +25,4 @@ int setupMain(const QStringList& args);
 // key already stays as it is.
 QString withKey(const QString& text, const QString& key, const QString& value, bool keep = false);
 
-// The name of the account uid in a passwd file; empty when it has none.
-QString accountName(const QString& passwdFile, uint uid);
-
 }  // namespace station

@@ -17,14 +17,17 @@ struct StationUser {
     uid_t uid = 0;
     gid_t gid = 0;
     std::vector<gid_t> groups;  // supplementary, as a login gives them
+    QString home;
 };
 
-// The user of that name or number; nothing when the system has none.
-std::optional<StationUser> lookUpUser(const QString& nameOrUid);
+// The user of that name or number; nothing when the system has none. root: the system in that
+// folder (a chroot) knows its users from its own etc/passwd and etc/group, whatever the
+// machine's own are; empty: the machine's users.
+std::optional<StationUser> lookUpUser(const QString& nameOrUid, const QString& root = {});
 
 // The owner of the station folder when it is not root's: the station's user, as the guide sets
-// the station up.
-std::optional<StationUser> folderOwner(const QString& folder);
+// the station up. root as for lookUpUser.
+std::optional<StationUser> folderOwner(const QString& folder, const QString& root = {});
 
 inline constexpr int kCouldNotBecomeUser = -1;
 inline constexpr int kDiedAsUser = -2;

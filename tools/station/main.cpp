@@ -167,11 +167,12 @@ station::ConfigReader configReader(const Arguments& args) {
     station::ConfigReader reader = station::currentReader();
     if (args.verb != QLatin1String("check") || geteuid() != 0) return reader;
     const QString folder = args.folder.isEmpty() ? QDir::currentPath() : args.folder;
-    struct stat st {};
-    if (stat(QFile::encodeName(folder).constData(), &st) != 0 || st.st_uid == 0) return reader;
-    if (const passwd* pw = getpwuid(st.st_uid))
-        return {pw->pw_uid, QDir(QFile::decodeName(pw->pw_dir)).filePath(QStringLiteral(".config"))};
-    return reader;
+    const std::optional<station::StationUser> owner = station::folderOwner(folder, args.root);
+    if (!owner) return reader;
+    const QString home = args.root.isEmpty()
+                             ? owner->home
+                             : QDir::cleanPath(args.root + QLatin1Char('/') + owner->home);
+    return {owner->uid, QDir(home).filePath(QStringLiteral(".config"))};
 }
 
 bool loadConfig(const Arguments& args, station::StationConfig& config, QString& ignored) {
@@ -216,7 +217,9 @@ QString checkingUser(const QString& folder, const QString& root) {
         const uid_t uid = geteuid() == 0 && stat(QFile::encodeName(folder).constData(), &st) == 0
                               ? st.st_uid
                               : geteuid();
-        return station::accountName(QDir(root).filePath(QStringLiteral("etc/passwd")), uid);
+        const std::optional<station::StationUser> user =
+            station::lookUpUser(QString::number(uid), root);
+        return user ? user->name : QString();
     }
     if (geteuid() == 0) {
         const QString owner = stationUserHint(folder);
@@ -252,10 +255,11 @@ int check(const Arguments& args, const station::StationConfig& config, const QSt
     const bool byRoot = geteuid() == 0;
     std::optional<station::StationUser> user;
     if (!args.user.isEmpty()) {
-        user = station::lookUpUser(args.user);
+        user = station::lookUpUser(args.user, args.root);
         if (!user) return usageError(Main::tr("there is no user %1 on this system").arg(args.user));
     } else if (byRoot) {
-        user = station::folderOwner(folder);
+        // In a chroot the station's user is the chroot's, whoever has that uid on this machine.
+        user = station::folderOwner(folder, args.root);
     }
     if (byRoot && user && user->uid != 0) {
         print(stdout, Main::tr("Checked for the station's user %1 (uid %2): root takes its "
@@ -277,10 +281,12 @@ int check(const Arguments& args, const station::StationConfig& config, const QSt
     if (user && user->uid != geteuid())
         return usageError(Main::tr("only root may check for another user than itself"));
     // In a chroot the names are the chroot's own.
-    const QString name = args.root.isEmpty()
-                             ? currentUserName()
-                             : station::accountName(
-                                   QDir(args.root).filePath(QStringLiteral("etc/passwd")), geteuid());
+    QString name = currentUserName();
+    if (!args.root.isEmpty()) {
+        const std::optional<station::StationUser> self =
+            station::lookUpUser(QString::number(geteuid()), args.root);
+        name = self ? self->name : QString();
+    }
     print(stdout, Main::tr("Checked for the user %1 (uid %2), who runs the check.\n")
                       .arg(name.isEmpty() ? QString::number(geteuid()) : name)
                       .arg(geteuid()));
@@ -293,7 +299,7 @@ std::optional<int> refuseToStart(const Arguments& args, const QString& folder) {
     if (geteuid() == 0) {
         const QString user = stationUserHint(folder);
         const QString verb = args.verb == QLatin1String("session")
-                                 ? QStringLiteral("rulevion-station-session")
+                                 ? station::sessionScriptName()
                                  : QStringLiteral("%1 %2").arg(QLatin1String(kName), args.verb);
         print(stderr, user.isEmpty()
                           ? Main::tr("%1: the station does not run as root; start %2 as the "

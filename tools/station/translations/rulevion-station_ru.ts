@@ -1217,6 +1217,36 @@ Left to do:
         <translation>%1 setup: пароль не введен; ничего не изменено
 </translation>
     </message>
+    <message>
+        <location filename="../RootFiles.cpp" line="1"/>
+        <source>%1 is not a plain path (it holds &quot;..&quot;)</source>
+        <translation>%1 — не простой путь (в нем есть &quot;..&quot;)</translation>
+    </message>
+    <message>
+        <location filename="../RootFiles.cpp" line="1"/>
+        <source>%1 is not a plain file (a folder, a pipe, a device or a socket), which setup does not touch: remove it and run setup again</source>
+        <translation>%1 — не обычный файл (папка, канал, устройство или сокет), такого setup не трогает: удалите его и снова запустите setup</translation>
+    </message>
+    <message>
+        <location filename="../RootFiles.cpp" line="1"/>
+        <source>%1 has %2 names (hard links), so a change would reach the file under its other names too, which setup does not do: remove it and run setup again</source>
+        <translation>%1: у файла несколько имен (жестких ссылок: %2), и изменение дошло бы до него и под другими именами, а этого setup не делает: удалите его и снова запустите setup</translation>
+    </message>
+    <message>
+        <location filename="../RootFiles.cpp" line="1"/>
+        <source>%1 belongs to uid %2, neither root nor the station's user, which setup does not touch: remove it and run setup again</source>
+        <translation>%1 принадлежит uid %2 — не root и не пользователю станции, такого setup не трогает: удалите его и снова запустите setup</translation>
+    </message>
+    <message>
+        <location filename="../RootFiles.cpp" line="1"/>
+        <source>%1 was replaced while setup looked at it: run setup again</source>
+        <translation>%1 подменили, пока setup его проверял: снова запустите setup</translation>
+    </message>
+    <message>
+        <location filename="../RootFiles.cpp" line="1"/>
+        <source>%1 is larger than %2 bytes, which no such file is: remove it and run setup again</source>
+        <translation>%1 больше %2 байт, а такой файл таким не бывает: удалите его и снова запустите setup</translation>
+    </message>
 </context>
 <context>
     <name>Shell</name>

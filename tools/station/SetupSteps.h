@@ -1,0 +1,60 @@
+#pragma once
+
+#include "RootFiles.h"
+#include "StationConfig.h"
+#include "StationSetup.h"
+#include "StationUser.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The steps of setup that change the system, in the order they run. Each looks first, changes
+// only what differs, says "changed:" or "as it was:", and on a failure says why and stops setup.
+// Every file goes through RootFiles.
+namespace station {
+
+class SetupSteps {
+public:
+    explicit SetupSteps(SetupOptions options);
+
+protected:
+    bool user();           // the station's user, made when missing
+    bool folder();         // the station folder, the help, the monitor and password files
+    bool drives();         // the drive folders and the students database on drive C:
+    bool configuration();  // the system's station.conf
+    bool autologin();      // nodm's or lightdm's autologin into the session
+    bool protections();    // the X server's flags, Ctrl+Alt+Del and SysRq off
+    void sayWhatIsLeft();
+
+    // Root's path of an absolute path of the system set up.
+    QString at(const QString& path) const { return files_.at(path); }
+    bool chrooted() const;
+    void step(bool changed, const QString& what);
+    bool fail(const QString& why);
+    // A small file's bytes, named as root sees it (at()); nothing when it is missing or is no
+    // plain file of root's or the station's user's.
+    std::optional<QByteArray> contents(const QString& rootsPath);
+
+    SetupOptions o_;
+    StationUser account_;
+    StationConfig config_;
+    QByteArray passwordBytes_;
+    QByteArray database_;
+    bool haveDatabase_ = false;
+    QStringList todo_;
+
+private:
+    bool nodmAutologin();
+    bool lightdmAutologin();
+    FileOwner station() const { return {account_.uid, account_.gid}; }
+    // The text of one of the system's configuration files; nothing on a failure (said).
+    std::optional<QString> configText(const QString& path);
+    bool filesFailed() { return fail(files_.error()); }
+
+    RootFiles files_;
+};
+
+}  // namespace station
