@@ -1,11 +1,14 @@
 #include "StationSetup.h"
 
+#include "ChildAsUser.h"
+#include "ClassListWriter.h"
 #include "Console.h"
 #include "DatabasePaths.h"
 #include "PasswordFile.h"
 #include "PasswordInput.h"
 #include "SessionCheck.h"
 #include "StationConfig.h"
+#include "StationUser.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -269,8 +272,6 @@ private:
     }
 
     bool writeDatabase() {
-        if (!work_.isValid())
-            return fail(Setup::tr("no temporary folder: %1").arg(work_.errorString()));
         QString writer = QDir(QCoreApplication::applicationDirPath())
                              .filePath(QStringLiteral("rulevion-jetwriter"));
         if (!QFileInfo(writer).isExecutable())
@@ -278,28 +279,17 @@ private:
         if (writer.isEmpty())
             return fail(Setup::tr("rulevion-jetwriter is not installed: install the package "
                                   "rulevion-menu"));
-        const QString out = work_.filePath(QStringLiteral("dbtrener.mdb"));
-        QProcess p;
-        // Dated by the list, the same list gives the same file, and a second run changes
-        // nothing.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SOURCE_DATE_EPOCH"),
-                   QString::number(QFileInfo(o_.list).lastModified().toSecsSinceEpoch()));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(writer, {QStringLiteral("students"), o_.list, out});
-        p.waitForFinished(-1);
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
-            !QFileInfo::exists(out)) {
-            print(stderr, Setup::tr("%1 setup: the class list %2 cannot be used (see above); "
-                                    "nothing is changed\n")
-                              .arg(QLatin1String(kName), o_.list));
+        WrittenDatabase written = writeStudentsDatabase(writer, o_.list);
+        if (!written.bytes) {
+            print(stderr, written.error.isEmpty()
+                              ? Setup::tr("%1 setup: the class list %2 cannot be used (see "
+                                          "above); nothing is changed\n")
+                                    .arg(QLatin1String(kName), o_.list)
+                              : Setup::tr("%1 setup: %2; nothing is changed\n")
+                                    .arg(QLatin1String(kName), written.error));
             return false;
         }
-        QFile db(out);
-        if (!db.open(QIODevice::ReadOnly))
-            return fail(Setup::tr("%1 cannot be read: %2").arg(out, db.errorString()));
-        database_ = db.readAll();
+        database_ = std::move(*written.bytes);
         haveDatabase_ = true;
         return true;
     }
@@ -604,11 +594,11 @@ private:
     // The check as the station's user sees the station, from the system set up.
     void runCheck() {
         print(stdout, Setup::tr("\nThe check, as %1:\n").arg(o_.user));
-        QStringList args{QStringLiteral("--reuid=%1").arg(account_.uid),
-                         QStringLiteral("--regid=%1").arg(account_.gid),
-                         chrooted() ? QStringLiteral("--clear-groups")
-                                    : QStringLiteral("--init-groups"),
-                         QStringLiteral("--"), QCoreApplication::applicationFilePath()};
+        // A chroot's groups are not the host's: the check then takes none but its own.
+        ChildCredentials as{account_.uid, account_.gid, {account_.gid}};
+        if (!chrooted())
+            if (const std::optional<StationUser> user = lookUpUser(o_.user)) as.groups = user->groups;
+        QStringList args;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), at(account_.home));
         env.insert(QStringLiteral("USER"), o_.user);
@@ -622,15 +612,11 @@ private:
             env.insert(QStringLiteral("VDM_DRIVES"), at(o_.drives));
         }
         args << QStringLiteral("check") << at(o_.folder);
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(QStringLiteral("/"));
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QStringLiteral("setpriv"), args);
-        p.waitForFinished(-1);
-        if (p.error() == QProcess::FailedToStart)
-            print(stderr, Setup::tr("%1 setup: the check cannot start: setpriv: %2\n")
-                              .arg(QLatin1String(kName), p.errorString()));
+        const int status = runProgramInOwnSession(as, QCoreApplication::applicationFilePath(), args,
+                                                  env, QStringLiteral("/"));
+        if (status == kChildCouldNotStart)
+            print(stderr, Setup::tr("%1 setup: the check cannot start as %2\n")
+                              .arg(QLatin1String(kName), o_.user));
     }
 
     void sayWhatIsLeft() {
@@ -667,7 +653,6 @@ private:
     QByteArray passwordBytes_;
     QByteArray database_;
     bool haveDatabase_ = false;
-    QTemporaryDir work_;
     QStringList todo_;
 };
 
