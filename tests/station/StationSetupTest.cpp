@@ -276,7 +276,7 @@ TEST(StationSetup, RefusesWithAClearMessageAndChangesNothing) {
          false, 1, "cannot be used"},
         {"old_excel_workbook", {"--password", "1"}, xls.c_str(), false, 1, "cannot be used"},
         {"password_with_letters", {"--password", "12a"}, nullptr, false, 1,
-         "the password 12a is not digits only"},
+         "the password is not digits only"},
         {"no_password_and_no_terminal", {}, nullptr, false, 1, "give it with --password-file FILE"},
         {"root_as_the_station_user", {"--user", "root", "--password", "1"}, nullptr, false, 2,
          "root cannot be the station's user"},
@@ -300,6 +300,8 @@ TEST(StationSetup, RefusesWithAClearMessageAndChangesNothing) {
         EXPECT_NE(res.err.find(c.message), std::string::npos) << res.err;
         EXPECT_EQ(res.out.find("changed:"), std::string::npos) << res.out;
         EXPECT_EQ(systemState(r.root), before);
+        // A refused password is never said back: it may be the one meant, mistyped.
+        EXPECT_EQ(res.err.find("12a"), std::string::npos) << res.err;
     }
 }
 

@@ -1,10 +1,14 @@
 #include "PasswordInput.h"
 
+#include "Console.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +19,55 @@ namespace {
 
 struct PasswordInput {
     Q_DECLARE_TR_FUNCTIONS(PasswordInput)
+};
+
+// What a signal handler needs to give the terminal its echo back.
+termios savedTerminal{};
+volatile sig_atomic_t echoIsOff = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void restoreAndEnd(int sig) {
+    if (echoIsOff) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    // The handler was reset on entry and the signal is not blocked in it: this ends the
+    // process as the signal would have.
+    ::raise(sig);
+}
+
+// The echo off while it lives, and the handlers that restore it.
+class HiddenInput {
+public:
+    HiddenInput() {
+        if (::tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
+        armed_ = true;
+        struct sigaction action {};
+        action.sa_handler = restoreAndEnd;
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        // A signal ignored before (nohup) stays ignored.
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            if (::sigaction(kEndingSignals[i], nullptr, &previous_[i]) == 0 &&
+                previous_[i].sa_handler != SIG_IGN)
+                ::sigaction(kEndingSignals[i], &action, nullptr);
+        termios quiet = savedTerminal;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        echoIsOff = 1;
+        ok_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
+    }
+    HiddenInput(const HiddenInput&) = delete;
+    HiddenInput& operator=(const HiddenInput&) = delete;
+    ~HiddenInput() {
+        if (!armed_) return;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+        echoIsOff = 0;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    struct sigaction previous_[std::size(kEndingSignals)]{};
+    bool armed_ = false;
+    bool ok_ = false;
 };
 
 QString errnoText(int error) {
@@ -76,6 +129,34 @@ std::optional<QString> readPasswordFile(const QString& path, QString& error) {
         return std::nullopt;
     }
     return QString::fromUtf8(line);
+}
+
+HiddenLine readHiddenLine(const QString& prompt, QString& line) {
+    line.clear();
+    print(stderr, prompt);
+    QByteArray bytes;
+    bool tooLong = false, ended = false;
+    {
+        const HiddenInput hidden;
+        if (!hidden.ok()) return HiddenLine::Ended;
+        // A byte at a time: what follows the line end stays unread.
+        for (char c = 0;;) {
+            const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            ended = n <= 0;
+            if (ended || c == '\n') break;
+            if (bytes.size() < kPasswordLineLimit + 1)
+                bytes.append(c);
+            else
+                tooLong = true;
+        }
+    }
+    print(stderr, QStringLiteral("\n"));
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    if (tooLong || bytes.size() > kPasswordLineLimit) return HiddenLine::TooLong;
+    if (ended && bytes.isEmpty()) return HiddenLine::Ended;
+    line = QString::fromLocal8Bit(bytes).trimmed();
+    return HiddenLine::Typed;
 }
 
 }  // namespace station

@@ -17,4 +17,13 @@ inline constexpr qsizetype kPasswordLineLimit = 256;
 // followed: root reads what the path names.
 std::optional<QString> readPasswordFile(const QString& path, QString& error);
 
+enum class HiddenLine { Typed, TooLong, Ended };
+
+// One line typed on the terminal at stdin, not shown, after `prompt` on stderr; its line end
+// taken off. A line over kPasswordLineLimit bytes is read to its end and refused whole, so
+// nothing of it is left for the next read. The echo is back on every way out: on SIGINT,
+// SIGTERM, SIGHUP or SIGQUIT meanwhile it is restored, then the signal ends the process as it
+// would have.
+HiddenLine readHiddenLine(const QString& prompt, QString& line);
+
 }  // namespace station

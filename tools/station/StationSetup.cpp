@@ -146,52 +146,42 @@ namespace {
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// The trainer's password, typed twice without echo; nothing when the two differ or the input
-// ends (said here).
+// The trainer's password, typed twice without echo; nothing when the two differ, a line is too
+// long or the input ends (said here, never with what was typed).
 std::optional<QString> askPassword() {
-    termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return std::nullopt;
-    auto readHidden = [&](const QString& prompt) -> std::optional<QString> {
-        print(stderr, prompt);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-        char buffer[256];
-        const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        print(stderr, QStringLiteral("\n"));
-        if (!got) return std::nullopt;
-        return QString::fromLocal8Bit(buffer).trimmed();
-    };
-    const std::optional<QString> first =
-        readHidden(Setup::tr("The trainer's password (digits): "));
-    const std::optional<QString> again =
-        first ? readHidden(Setup::tr("The same password again: ")) : std::nullopt;
-    if (first && again && *first == *again) return first;
-    print(stderr, (first && again ? Setup::tr("%1 setup: the two passwords differ; nothing is "
-                                              "changed\n")
-                                  : Setup::tr("%1 setup: no password was typed; nothing is "
-                                              "changed\n"))
-                      .arg(QLatin1String(kName)));
+    QString first, again;
+    HiddenLine got = readHiddenLine(Setup::tr("The trainer's password (digits): "), first);
+    if (got == HiddenLine::Typed)
+        got = readHiddenLine(Setup::tr("The same password again: "), again);
+    if (got == HiddenLine::Typed && first == again) return first;
+    print(stderr, (got == HiddenLine::TooLong
+                       ? Setup::tr("%1 setup: the line typed is longer than %2 characters, so it "
+                                   "is no password; nothing is changed\n")
+                             .arg(QLatin1String(kName))
+                             .arg(kPasswordLineLimit)
+                   : got == HiddenLine::Typed
+                       ? Setup::tr("%1 setup: the two passwords differ; nothing is changed\n")
+                             .arg(QLatin1String(kName))
+                       : Setup::tr("%1 setup: no password was typed; nothing is changed\n")
+                             .arg(QLatin1String(kName))));
     return std::nullopt;
 }
 
-// Why `text` cannot be the trainer's password; empty when it can.
+// Why `text` cannot be the trainer's password; empty when it can. The text itself is never
+// said: it may be the password meant, a typing mistake away.
 QString passwordProblem(const QString& text, std::int32_t& value) {
     switch (trainer::checkTypedPassword(text.toStdString(), value)) {
         case trainer::TypedPassword::Ok: return {};
         case trainer::TypedPassword::Empty: return Setup::tr("the password is empty");
         case trainer::TypedPassword::NotDigits:
-            return Setup::tr("the password %1 is not digits only, and the password field "
-                             "takes digits only")
-                .arg(text);
+            return Setup::tr("the password is not digits only, and the password field takes "
+                             "digits only");
         case trainer::TypedPassword::TooLong:
-            return Setup::tr("the password %1 is longer than the %2 digits the password field "
+            return Setup::tr("the password is longer than the %1 digits the password field "
                              "takes")
-                .arg(text)
                 .arg(trainer::passwordFieldLength());
         case trainer::TypedPassword::TooLarge:
-            return Setup::tr("the password %1 is larger than 2147483647").arg(text);
+            return Setup::tr("the password is larger than 2147483647");
     }
     return {};
 }

@@ -340,6 +340,54 @@
     </message>
 </context>
 <context>
+    <name>ClassListWriter</name>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="130"/>
+        <source>the class list %1 cannot be used: %2</source>
+        <translation>список группы %1 нельзя использовать: %2</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="136"/>
+        <source>it is a symbolic link, which is not followed</source>
+        <translation>это символьная ссылка, по ссылкам setup не переходит</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="139"/>
+        <source>not a file</source>
+        <translation>это не файл</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="142"/>
+        <source>larger than %1 MB</source>
+        <translation>больше %1 МБ</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="149"/>
+        <source>no temporary folder in %1: %2</source>
+        <translation>не удается создать временную папку в %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="158"/>
+        <source>the class list cannot be copied to %1: %2</source>
+        <translation>список группы не удается скопировать в %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="174"/>
+        <source>%1 cannot start</source>
+        <translation>%1 не запускается</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="183"/>
+        <source>the database the writer made in %1 is not a file of its own</source>
+        <translation>база, созданная в %1, не является отдельным обычным файлом</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="187"/>
+        <source>the database the writer made cannot be read, or is larger than %1 MB</source>
+        <translation>созданная база не читается или больше %1 МБ</translation>
+    </message>
+</context>
+<context>
     <name>Config</name>
     <message>
         <location filename="../StationConfig.cpp" line="48"/>
@@ -959,24 +1007,31 @@ Try &apos;%1 setup --help&apos;.
 </translation>
     </message>
     <message>
+        <location filename="../StationSetup.cpp" line="148"/>
+        <source>%1 setup: the line typed is longer than %2 characters, so it is no password; nothing is changed
+</source>
+        <translation>%1 setup: введенная строка длиннее %2 символов, это не пароль; ничего не изменено
+</translation>
+    </message>
+    <message>
         <location filename="../StationSetup.cpp" line="179"/>
         <source>the password is empty</source>
         <translation>пароль пуст</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="181"/>
-        <source>the password %1 is not digits only, and the password field takes digits only</source>
-        <translation>пароль %1 состоит не только из цифр, а поле пароля принимает только цифры</translation>
+        <source>the password is not digits only, and the password field takes digits only</source>
+        <translation>пароль состоит не только из цифр, а поле пароля принимает только цифры</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="185"/>
-        <source>the password %1 is longer than the %2 digits the password field takes</source>
-        <translation>пароль %1 длиннее %2 цифр, которые принимает поле пароля</translation>
+        <source>the password is longer than the %1 digits the password field takes</source>
+        <translation>пароль длиннее %1 цифр, которые принимает поле пароля</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="190"/>
-        <source>the password %1 is larger than 2147483647</source>
-        <translation>пароль %1 больше 2147483647</translation>
+        <source>the password is larger than 2147483647</source>
+        <translation>пароль больше 2147483647</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="223"/>
@@ -1178,10 +1233,10 @@ The check, as %1:
 </translation>
     </message>
     <message>
-        <location filename="../StationSetup.cpp" line="631"/>
-        <source>%1 setup: the check cannot start: setpriv: %2
+        <location filename="../StationSetup.cpp" line="640"/>
+        <source>%1 setup: the check cannot start as %2
 </source>
-        <translation>%1 setup: проверка не запускается: setpriv: %2
+        <translation>%1 setup: проверка не запускается от имени %2
 </translation>
     </message>
     <message>
