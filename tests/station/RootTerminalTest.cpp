@@ -47,7 +47,7 @@ int probeInProcess() {
     return 7;
 }
 
-TEST(RootTerminal, AChildAsAnotherUserHasNoTerminalOfRootsAndItsOutputReachesRoot) {
+TEST(StationRootTerminal, AChildAsAnotherUserHasNoTerminalOfRootsAndItsOutputReachesRoot) {
     REQUIRE_ROOT();
     struct Case {
         const char* name;
@@ -107,7 +107,7 @@ struct PromptRun {
     }
 };
 
-TEST(RootTerminal, TheHiddenPromptGivesTheEchoBackWhateverSignalEndsIt) {
+TEST(StationRootTerminal, TheHiddenPromptGivesTheEchoBackWhateverSignalEndsIt) {
     REQUIRE_ROOT();
     struct Case {
         const char* name;
@@ -136,7 +136,7 @@ TEST(RootTerminal, TheHiddenPromptGivesTheEchoBackWhateverSignalEndsIt) {
     }
 }
 
-TEST(RootTerminal, TheHiddenPromptRefusesWithoutSayingWhatWasTyped) {
+TEST(StationRootTerminal, TheHiddenPromptRefusesWithoutSayingWhatWasTyped) {
     REQUIRE_ROOT();
     struct Case {
         const char* name;
