@@ -27,12 +27,17 @@ void writeAll(int fd, const char* bytes, ssize_t size) {
     }
 }
 
-// Copies what is there to read from `from` to `to`; false at its end.
-bool copyChunk(int from, int to) {
+// What is still copied once the child has ended, from a grandchild that kept its pipes: no
+// process of another user keeps root waiting.
+constexpr qint64 kAfterEndLimit = 1 << 20;
+
+// Copies what is there to read from `from` to `to`, counting it in `copied`; false at its end.
+bool copyChunk(int from, int to, qint64& copied) {
     char buffer[4096];
     const ssize_t n = ::read(from, buffer, sizeof buffer);
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return false;
+    copied += n;
     for (ssize_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(buffer[i]);
         if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) buffer[i] = '?';
@@ -48,18 +53,22 @@ int copyUntilEnd(pid_t child, int out, int err) {
     const int targets[2] = {STDOUT_FILENO, STDERR_FILENO};
     bool ended = false;
     int status = 0;
-    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    qint64 copied = 0, atEnd = 0;
+    while ((fds[0].fd >= 0 || fds[1].fd >= 0) && (!ended || copied - atEnd < kAfterEndLimit)) {
         const int ready = ::poll(fds, 2, ended ? 0 : 200);
         if (ready < 0 && errno != EINTR) break;
         for (int i = 0; i < 2 && ready > 0; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            if (!copyChunk(fds[i].fd, targets[i])) {
+            if (!copyChunk(fds[i].fd, targets[i], copied)) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
             }
         }
         if (ended && ready == 0) break;
-        if (!ended) ended = ::waitpid(child, &status, WNOHANG) == child;
+        if (!ended && ::waitpid(child, &status, WNOHANG) == child) {
+            ended = true;
+            atEnd = copied;
+        }
     }
     for (const pollfd& f : fds)
         if (f.fd >= 0) ::close(f.fd);

@@ -72,8 +72,8 @@ bool writeAll(int fd, const QByteArray& bytes) {
 // in it through descriptors only, whatever the writer left there.
 class WorkFolder {
 public:
-    explicit WorkFolder(uid_t writer, gid_t group) {
-        path_ = QFile::encodeName(QDir::tempPath() + QStringLiteral("/rulevion-setup-XXXXXX"));
+    WorkFolder(const QString& in, uid_t writer, gid_t group) {
+        path_ = QFile::encodeName(in + QStringLiteral("/rulevion-setup-XXXXXX"));
         if (!::mkdtemp(path_.data())) {
             path_.clear();
             return;
@@ -137,10 +137,12 @@ WrittenDatabase writeStudentsDatabase(const QString& writer, const QString& list
     // Root's rights stay with root: the writer gets nobody's.
     const bool root = geteuid() == 0;
     const ChildCredentials as = root ? nobody() : ChildCredentials{geteuid(), getegid(), {}};
-    WorkFolder work(as.uid, as.gid);
+    // Under root a TMPDIR of the technician's own (sudo -E) may be closed to nobody: /tmp is not.
+    const QString tempFolder = root ? QStringLiteral("/tmp") : QDir::tempPath();
+    WorkFolder work(tempFolder, as.uid, as.gid);
     if (!work.valid())
         return {std::nullopt,
-                T::tr("no temporary folder in %1: %2").arg(QDir::tempPath(), errnoText(errno))};
+                T::tr("no temporary folder in %1: %2").arg(tempFolder, errnoText(errno))};
     // The name stays: the writer and its messages go by it.
     const QByteArray name = QFile::encodeName(QFileInfo(list).fileName());
     const QByteArray outName = name == "dbtrener.mdb" ? "dbtrener-new.mdb" : "dbtrener.mdb";
