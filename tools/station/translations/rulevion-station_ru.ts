@@ -537,7 +537,7 @@ Try &apos;%1 --help&apos;.
        %1 [--config FILE] run [FOLDER]
        %1 [--config FILE] session [FOLDER]
        %1 log
-       %1 setup [--list FILE] [--password N] … (see %1 setup --help)
+       %1 setup [--list FILE] [--password-file FILE] … (see %1 setup --help)
        %1 --help | --version
 
 check  tests the station in FOLDER (default: folder= of the configuration,
@@ -577,7 +577,7 @@ Exit status 2: a usage error.
        %1 [--config ФАЙЛ] run [ПАПКА]
        %1 [--config ФАЙЛ] session [ПАПКА]
        %1 log
-       %1 setup [--list ФАЙЛ] [--password N] … (см. %1 setup --help)
+       %1 setup [--list ФАЙЛ] [--password-file ФАЙЛ] … (см. %1 setup --help)
        %1 --help | --version
 
 check  проверяет станцию в ПАПКЕ (по умолчанию folder= из настроек, иначе
