@@ -587,7 +587,8 @@ private:
         // A chroot's groups are not the host's: the check then takes none but its own.
         ChildCredentials as{account_.uid, account_.gid, {account_.gid}};
         if (!chrooted())
-            if (const std::optional<StationUser> user = lookUpUser(o_.user)) as.groups = user->groups;
+            if (const std::optional<StationUser> user = lookUpUser(o_.user))
+                as.groups = user->groups;
         QStringList args;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), at(account_.home));
