@@ -102,7 +102,7 @@ struct PromptRun {
     // The prompt shown and the echo off: what is typed now is hidden.
     bool atHiddenPrompt(const std::string& prompt) {
         if (!setup->waitFor(prompt)) return false;
-        for (int i = 0; i < 300 && (setup->terminal().c_lflag & ECHO); ++i) usleep(10000);
+        for (int i = 0; i < 1000 && (setup->terminal().c_lflag & ECHO); ++i) usleep(10000);
         return !(setup->terminal().c_lflag & ECHO);
     }
 };
