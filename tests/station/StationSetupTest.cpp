@@ -4,6 +4,7 @@
 
 #include "PasswordFile.h"
 #include "StationConfig.h"
+#include "Pty.h"
 #include "StationSetup.h"
 #include "StationTool.h"
 #include "TempDir.h"
@@ -15,6 +16,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -90,13 +92,13 @@ std::string systemState(const fs::path& root) {
     std::string state = folderState(root);
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const Owner o = ownerOf(entry.path());
-        state += entry.path().string() + " " + std::to_string(o.uid) + ":" +
-                 std::to_string(o.gid) + " " + std::to_string(o.mode) + "\n";
+        state += entry.path().string() + " " + std::to_string(o.uid) + ":" + std::to_string(o.gid) +
+                 " " + std::to_string(o.mode) + "\n";
     }
     return state;
 }
 
-#define REQUIRE_ROOT()                                                    \
+#define REQUIRE_ROOT() \
     if (geteuid() != 0) GTEST_SKIP() << "setup makes users: root only"
 
 TEST(StationSetup, MakesAStationWhereAStudentCanSignInAndASecondRunChangesNothing) {
@@ -151,8 +153,8 @@ TEST(StationSetup, MakesAStationWhereAStudentCanSignInAndASecondRunChangesNothin
               "NODM_ENABLED=true\nNODM_USER=station\n"
               "NODM_XSESSION=/usr/bin/rulevion-station-session\nNODM_X_OPTIONS='-nolisten tcp'\n");
     const std::string xorg = readFile(r.root / "etc/X11/xorg.conf.d/50-rulevion-station.conf");
-    for (const char* flag : {"Section \"ServerFlags\"", "\"DontVTSwitch\" \"true\"",
-                             "\"DontZap\"      \"true\""})
+    for (const char* flag :
+         {"Section \"ServerFlags\"", "\"DontVTSwitch\" \"true\"", "\"DontZap\"      \"true\""})
         EXPECT_NE(xorg.find(flag), std::string::npos) << flag << "\n" << xorg;
     EXPECT_EQ(fs::read_symlink(r.root / "etc/systemd/system/ctrl-alt-del.target"), "/dev/null");
     EXPECT_NE(readFile(r.root / "etc/systemd/system.conf.d/50-rulevion-station.conf")
@@ -218,8 +220,7 @@ TEST(StationSetup, AutologinThroughWhicheverDisplayManagerIsInstalled) {
             readFile(r.root / "etc/lightdm/lightdm.conf.d/50-rulevion-station.conf");
         EXPECT_NE(conf.find("[Seat:*]\nautologin-user=fahrer\n"), std::string::npos) << conf;
         EXPECT_NE(conf.find("autologin-session=rulevion-station\n"), std::string::npos) << conf;
-        EXPECT_NE(res.out.find("passed:  lightdm starts the session for fahrer"),
-                  std::string::npos)
+        EXPECT_NE(res.out.find("passed:  lightdm starts the session for fahrer"), std::string::npos)
             << res.out;
     }
     {
@@ -273,17 +274,37 @@ TEST(StationSetup, RefusesWithAClearMessageAndChangesNothing) {
     const std::string xls("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12);
     const Case cases[] = {
         {"not_root", {"--password", "1"}, nullptr, true, 1, "only root can set a station up"},
-        {"missing_list", {"--list", "/nonexistent/klass.csv", "--password", "1"}, nullptr, false,
-         1, "the class list /nonexistent/klass.csv cannot be used"},
-        {"list_without_a_record_book_column", {"--password", "1"}, "ФИО;Группа\nИванов;7\n",
-         false, 1, "cannot be used"},
+        {"missing_list",
+         {"--list", "/nonexistent/klass.csv", "--password", "1"},
+         nullptr,
+         false,
+         1,
+         "the class list /nonexistent/klass.csv cannot be used"},
+        {"list_without_a_record_book_column",
+         {"--password", "1"},
+         "ФИО;Группа\nИванов;7\n",
+         false,
+         1,
+         "cannot be used"},
         {"old_excel_workbook", {"--password", "1"}, xls.c_str(), false, 1, "cannot be used"},
-        {"password_with_letters", {"--password", "12a"}, nullptr, false, 1,
-         "the password 12a is not digits only"},
-        {"no_password_and_no_terminal", {}, nullptr, false, 1, "give it with --password N"},
-        {"root_as_the_station_user", {"--user", "root", "--password", "1"}, nullptr, false, 2,
+        {"password_with_letters",
+         {"--password", "12a"},
+         nullptr,
+         false,
+         1,
+         "the password is not digits only"},
+        {"no_password_and_no_terminal", {}, nullptr, false, 1, "give it with --password-file FILE"},
+        {"root_as_the_station_user",
+         {"--user", "root", "--password", "1"},
+         nullptr,
+         false,
+         2,
          "root cannot be the station's user"},
-        {"relative_folder", {"--folder", "srv/station", "--password", "1"}, nullptr, false, 2,
+        {"relative_folder",
+         {"--folder", "srv/station", "--password", "1"},
+         nullptr,
+         false,
+         2,
          "srv/station is not an absolute path"},
         {"unknown_option", {"--lsit", "x"}, nullptr, false, 2, "unknown argument --lsit"},
     };
@@ -294,7 +315,7 @@ TEST(StationSetup, RefusesWithAClearMessageAndChangesNothing) {
         std::vector<std::string> args = c.args;
         if (c.list) {
             writeFile(r.list, std::string(c.list, c.list == xls.c_str() ? xls.size()
-                                                                         : std::strlen(c.list)));
+                                                                        : std::strlen(c.list)));
             args.insert(args.end(), {"--list", r.list.string()});
         }
         const std::string before = systemState(r.root);
@@ -303,7 +324,126 @@ TEST(StationSetup, RefusesWithAClearMessageAndChangesNothing) {
         EXPECT_NE(res.err.find(c.message), std::string::npos) << res.err;
         EXPECT_EQ(res.out.find("changed:"), std::string::npos) << res.out;
         EXPECT_EQ(systemState(r.root), before);
+        // A refused password is never said back: it may be the one meant, mistyped.
+        EXPECT_EQ(res.err.find("12a"), std::string::npos) << res.err;
     }
+}
+
+// What root starts during setup, run by a technician on his terminal: the class-list writer as
+// nobody, the check as the station's user, neither in root's session nor with its terminal, and
+// what they say still shown. Probes stand in for the programs setup and the check find beside
+// themselves: the writer and the database reader the check starts.
+TEST(StationSetup, ItsChildrenRunWithoutRootsRightsOrTerminal) {
+    REQUIRE_ROOT();
+    Root r;
+    const fs::path probes = r.dir / "probes";
+    const fs::path tool = r.dir / "tool";
+    fs::create_directories(probes);
+    fs::permissions(probes, fs::perms::all);
+    fs::create_directories(tool);
+    fs::copy_file(STATION_TOOL, tool / "rulevion-station");
+    const std::string probe =
+        "#!/bin/sh\n"
+        "( if ( : </dev/tty ) 2>/dev/null; then echo tty:reachable; else echo tty:none; fi\n"
+        "  set -- $(cat /proc/$$/stat); echo session:$6\n"
+        "  [ -t 0 ] && echo stdin:tty || echo stdin:other\n"
+        "  echo uid:$(id -u) ) > " +
+        probes.string();
+    // The programs beside the tool are the build's, two of them behind a probe.
+    const fs::path built = fs::path(STATION_TOOL).parent_path();
+    for (const auto& entry : fs::directory_iterator(built)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "rulevion-station") continue;
+        if (name != "rulevion-jetwriter" && name != "rulevion-jetread") {
+            fs::create_symlink(entry.path(), tool / name);
+            continue;
+        }
+        writeFile(tool / name,
+                  probe + "/" + name + "\nexec " + entry.path().string() + " \"$@\"\n");
+        fs::permissions(tool / name, fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    }
+
+    const std::string path = r.bin.string() + ":" + (getenv("PATH") ? getenv("PATH") : "");
+    PtyProcess setup(
+        (tool / "rulevion-station").string(),
+        {"setup", "--root", r.root.string(), "--list", r.list.string(), "--password", "1234"},
+        stationEnvironment({{"PATH", path}}), r.dir.path());
+    ASSERT_TRUE(setup.started());
+    const std::optional<int> end = setup.waitForEnd();
+    ASSERT_TRUE(end) << setup.output();
+    ASSERT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 0) << setup.output();
+    EXPECT_NE(setup.output().find("Wrote"), std::string::npos) << setup.output();
+    EXPECT_NE(setup.output().find("passed:  2 student(s)"), std::string::npos) << setup.output();
+
+    const std::string rootsSession = "session:" + std::to_string(setup.pid()) + "\n";
+    const std::string stationUid = std::to_string(ownerOf(r.root / "srv/station").uid);
+    struct Child {
+        const char* probe;
+        std::string uid;
+    };
+    for (const Child& c :
+         {Child{"rulevion-jetwriter", "65534"}, Child{"rulevion-jetread", stationUid}}) {
+        SCOPED_TRACE(c.probe);
+        const std::string said = readFile(probes / c.probe);
+        EXPECT_NE(said.find("tty:none"), std::string::npos) << said;
+        EXPECT_EQ(said.find(rootsSession), std::string::npos) << said << setup.output();
+        EXPECT_NE(said.find("uid:" + c.uid + "\n"), std::string::npos) << said;
+    }
+    EXPECT_NE(readFile(probes / "rulevion-jetwriter").find("stdin:other"), std::string::npos);
+}
+
+// The password from a file keeps it off the command line, where every user sees it in ps.
+TEST(StationSetup, TakesThePasswordFromTheFirstLineOfAFile) {
+    REQUIRE_ROOT();
+    enum Kind { File, Link, Missing, Folder };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string bytes;
+        std::int32_t password;  // written to the station when exitCode is 0
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"line_end", File, "1234\n", 1234, 0, ""},
+        {"windows_line_end_and_more_lines", File, "4321\r\nsecond line\n", 4321, 0, ""},
+        {"no_line_end", File, "77", 77, 0, ""},
+        {"empty_first_line", File, "\n1234\n", 0, 1, "has no password on its first line"},
+        {"line_too_long", File, std::string(300, '1') + "\n", 0, 1, "is longer than 256 bytes"},
+        {"symbolic_link", Link, "1234\n", 0, 1, "is a symbolic link, which is not followed"},
+        {"missing", Missing, "", 0, 1, "cannot be read: No such file or directory"},
+        {"folder", Folder, "", 0, 1, "is not a regular file"},
+        {"letters", File, "12a\n", 0, 1, "is not digits only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root r;
+        const fs::path file = r.dir / "password";
+        if (c.kind == File) writeFile(file, c.bytes);
+        if (c.kind == Link) {
+            writeFile(r.dir / "real-password", c.bytes);
+            fs::create_symlink(r.dir / "real-password", file);
+        }
+        if (c.kind == Folder) fs::create_directory(file);
+        const std::string before = systemState(r.root);
+        const ToolResult res = r.setup({"--password-file", file.string()});
+        ASSERT_EQ(res.exitCode, c.exitCode) << res.out << res.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(readFile(r.root / "srv/station/vdmdat01.bin"),
+                      trainer::passwordFileBytes(c.password));
+            continue;
+        }
+        EXPECT_NE(res.err.find(c.message), std::string::npos) << res.err;
+        EXPECT_NE(res.err.find("nothing is changed"), std::string::npos) << res.err;
+        EXPECT_EQ(systemState(r.root), before);
+    }
+    Root r;
+    writeFile(r.dir / "password", "1\n");
+    const ToolResult both =
+        r.setup({"--password", "1", "--password-file", (r.dir / "password").string()});
+    EXPECT_EQ(both.exitCode, 2) << both.err;
 }
 
 TEST(StationSetup, SpeaksRussianUnderARussianLocale) {

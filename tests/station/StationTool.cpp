@@ -32,6 +32,10 @@ ProcessOptions stationOptions(const fs::path& cwd, const std::map<std::string, s
 
 }  // namespace
 
+std::map<std::string, std::string> stationEnvironment(const std::map<std::string, std::string>& env) {
+    return stationOptions({}, env).env;
+}
+
 ToolResult runStation(const std::vector<std::string>& args, const fs::path& cwd,
                       const std::map<std::string, std::string>& env, bool asUnprivileged) {
     ProcessOptions options = stationOptions(cwd, env);

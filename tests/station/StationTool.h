@@ -14,6 +14,9 @@
 // rulevion-station run as a technician or a session runs it.
 using ToolResult = ProcessResult;
 
+// The tests' environment for the tool, changed by env: see runStation.
+std::map<std::string, std::string> stationEnvironment(const std::map<std::string, std::string>& env);
+
 // Runs the command in cwd with the environment changed by env (an empty value removes the
 // variable); LC_ALL=C unless env says otherwise, so messages are English. The machine's
 // configuration and mount table are out of reach unless env names others

@@ -1,28 +1,27 @@
 #include "StationSetup.h"
 
+#include "ChildAsUser.h"
+#include "ClassListWriter.h"
 #include "Console.h"
 #include "DatabasePaths.h"
 #include "PasswordFile.h"
+#include "PasswordInput.h"
 #include "SessionCheck.h"
 #include "SetupSteps.h"
 #include "StationConfig.h"
+#include "StationUser.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -40,8 +39,8 @@ constexpr const char* kConfigFile = kSystemConfigFile;
 
 QString usage() {
     return Setup::tr(
-               "Usage: %1 setup [--list FILE] [--password N] [--user NAME] [--folder DIR]\n"
-               "                        [--drives DIR] [--root DIR]\n"
+               "Usage: %1 setup [--list FILE] [--password-file FILE] [--user NAME]\n"
+               "                        [--folder DIR] [--drives DIR] [--root DIR]\n"
                "\n"
                "Makes this machine a station, as root, once the package is installed: the\n"
                "station's user and folder, the monitor file (drive C:), the help document, the\n"
@@ -55,8 +54,12 @@ QString usage() {
                "\n"
                "--list FILE     the class list, any format rulevion-jetwriter reads; without it\n"
                "                the students database there is stays\n"
-               "--password N    the trainer's password (digits); without it the password file\n"
-               "                there is stays, else it is asked for (not shown as typed)\n"
+               "--password-file FILE\n"
+               "                the trainer's password (digits), the first line of FILE;\n"
+               "                without it the password file there is stays, else it is\n"
+               "                asked for (not shown as typed)\n"
+               "--password N    the same on the command line, where every user sees it in\n"
+               "                ps: use --password-file\n"
                "--user NAME     the station's user (default station), made when missing\n"
                "--folder DIR    the station folder (default /srv/station)\n"
                "--drives DIR    the folder holding the Windows drives (default /mnt)\n"
@@ -73,52 +76,42 @@ int usageError(const QString& what) {
     return 2;
 }
 
-// The trainer's password, typed twice without echo; nothing when the two differ or the input
-// ends (said here).
+// The trainer's password, typed twice without echo; nothing when the two differ, a line is too
+// long or the input ends (said here, never with what was typed).
 std::optional<QString> askPassword() {
-    termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return std::nullopt;
-    auto readHidden = [&](const QString& prompt) -> std::optional<QString> {
-        print(stderr, prompt);
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-        char buffer[256];
-        const bool got = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        print(stderr, QStringLiteral("\n"));
-        if (!got) return std::nullopt;
-        return QString::fromLocal8Bit(buffer).trimmed();
-    };
-    const std::optional<QString> first =
-        readHidden(Setup::tr("The trainer's password (digits): "));
-    const std::optional<QString> again =
-        first ? readHidden(Setup::tr("The same password again: ")) : std::nullopt;
-    if (first && again && *first == *again) return first;
-    print(stderr, (first && again ? Setup::tr("%1 setup: the two passwords differ; nothing is "
-                                              "changed\n")
-                                  : Setup::tr("%1 setup: no password was typed; nothing is "
-                                              "changed\n"))
-                      .arg(QLatin1String(kName)));
+    QString first, again;
+    HiddenLine got = readHiddenLine(Setup::tr("The trainer's password (digits): "), first);
+    if (got == HiddenLine::Typed)
+        got = readHiddenLine(Setup::tr("The same password again: "), again);
+    if (got == HiddenLine::Typed && first == again) return first;
+    print(stderr, (got == HiddenLine::TooLong
+                       ? Setup::tr("%1 setup: the line typed is longer than %2 characters, so it "
+                                   "is no password; nothing is changed\n")
+                             .arg(QLatin1String(kName))
+                             .arg(kPasswordLineLimit)
+                   : got == HiddenLine::Typed
+                       ? Setup::tr("%1 setup: the two passwords differ; nothing is changed\n")
+                             .arg(QLatin1String(kName))
+                       : Setup::tr("%1 setup: no password was typed; nothing is changed\n")
+                             .arg(QLatin1String(kName))));
     return std::nullopt;
 }
 
-// Why `text` cannot be the trainer's password; empty when it can.
+// Why `text` cannot be the trainer's password; empty when it can. The text itself is never
+// said: it may be the password meant, a typing mistake away.
 QString passwordProblem(const QString& text, std::int32_t& value) {
     switch (trainer::checkTypedPassword(text.toStdString(), value)) {
         case trainer::TypedPassword::Ok: return {};
         case trainer::TypedPassword::Empty: return Setup::tr("the password is empty");
         case trainer::TypedPassword::NotDigits:
-            return Setup::tr("the password %1 is not digits only, and the password field "
-                             "takes digits only")
-                .arg(text);
+            return Setup::tr("the password is not digits only, and the password field takes "
+                             "digits only");
         case trainer::TypedPassword::TooLong:
-            return Setup::tr("the password %1 is longer than the %2 digits the password field "
+            return Setup::tr("the password is longer than the %1 digits the password field "
                              "takes")
-                .arg(text)
                 .arg(trainer::passwordFieldLength());
         case trainer::TypedPassword::TooLarge:
-            return Setup::tr("the password %1 is larger than 2147483647").arg(text);
+            return Setup::tr("the password is larger than 2147483647");
     }
     return {};
 }
@@ -151,7 +144,7 @@ private:
             if (!usable) {
                 if (!isatty(STDIN_FILENO)) {
                     print(stderr, Setup::tr("%1 setup: the station has no trainer's password "
-                                            "yet: give it with --password N\n")
+                                            "yet: give it with --password-file FILE\n")
                                       .arg(QLatin1String(kName)));
                     return false;
                 }
@@ -176,8 +169,6 @@ private:
     }
 
     bool writeDatabase() {
-        if (!work_.isValid())
-            return fail(Setup::tr("no temporary folder: %1").arg(work_.errorString()));
         QString writer = QDir(QCoreApplication::applicationDirPath())
                              .filePath(QStringLiteral("rulevion-jetwriter"));
         if (!QFileInfo(writer).isExecutable())
@@ -185,28 +176,17 @@ private:
         if (writer.isEmpty())
             return fail(Setup::tr("rulevion-jetwriter is not installed: install the package "
                                   "rulevion-menu"));
-        const QString out = work_.filePath(QStringLiteral("dbtrener.mdb"));
-        QProcess p;
-        // Dated by the list, the same list gives the same file, and a second run changes
-        // nothing.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SOURCE_DATE_EPOCH"),
-                   QString::number(QFileInfo(o_.list).lastModified().toSecsSinceEpoch()));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(writer, {QStringLiteral("students"), o_.list, out});
-        p.waitForFinished(-1);
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
-            !QFileInfo::exists(out)) {
-            print(stderr, Setup::tr("%1 setup: the class list %2 cannot be used (see above); "
-                                    "nothing is changed\n")
-                              .arg(QLatin1String(kName), o_.list));
+        WrittenDatabase written = writeStudentsDatabase(writer, o_.list);
+        if (!written.bytes) {
+            print(stderr, written.error.isEmpty()
+                              ? Setup::tr("%1 setup: the class list %2 cannot be used (see "
+                                          "above); nothing is changed\n")
+                                    .arg(QLatin1String(kName), o_.list)
+                              : Setup::tr("%1 setup: %2; nothing is changed\n")
+                                    .arg(QLatin1String(kName), written.error));
             return false;
         }
-        QFile db(out);
-        if (!db.open(QIODevice::ReadOnly))
-            return fail(Setup::tr("%1 cannot be read: %2").arg(out, db.errorString()));
-        database_ = db.readAll();
+        database_ = std::move(*written.bytes);
         haveDatabase_ = true;
         return true;
     }
@@ -214,11 +194,9 @@ private:
     // The check as the station's user sees the station, from the system set up.
     void runCheck() {
         print(stdout, Setup::tr("\nThe check, as %1:\n").arg(o_.user));
-        QStringList args{QStringLiteral("--reuid=%1").arg(account_.uid),
-                         QStringLiteral("--regid=%1").arg(account_.gid),
-                         chrooted() ? QStringLiteral("--clear-groups")
-                                    : QStringLiteral("--init-groups"),
-                         QStringLiteral("--"), QCoreApplication::applicationFilePath()};
+        // The groups are the set-up system's, read from its own group file.
+        ChildCredentials as{account_.uid, account_.gid, account_.groups};
+        QStringList args;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), at(account_.home));
         env.insert(QStringLiteral("USER"), o_.user);
@@ -232,24 +210,19 @@ private:
             env.insert(QStringLiteral("VDM_DRIVES"), at(o_.drives));
         }
         args << QStringLiteral("check") << at(o_.folder);
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(QStringLiteral("/"));
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QStringLiteral("setpriv"), args);
-        p.waitForFinished(-1);
-        if (p.error() == QProcess::FailedToStart)
-            print(stderr, Setup::tr("%1 setup: the check cannot start: setpriv: %2\n")
-                              .arg(QLatin1String(kName), p.errorString()));
+        const int status = runProgramInOwnSession(as, QCoreApplication::applicationFilePath(), args,
+                                                  env, QStringLiteral("/"));
+        if (status == kChildCouldNotStart)
+            print(stderr, Setup::tr("%1 setup: the check cannot start as %2\n")
+                              .arg(QLatin1String(kName), o_.user));
     }
-
-    QTemporaryDir work_;
 };
 
 }  // namespace
 
 int setupMain(const QStringList& args) {
     SetupOptions o;
+    QString passwordFile;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -259,6 +232,7 @@ int setupMain(const QStringList& args) {
         QString* target = nullptr;
         for (const auto& [name, field] :
              {std::pair{"--list", &o.list}, std::pair{"--password", &o.password},
+              std::pair{"--password-file", &passwordFile},
               std::pair{"--user", &o.user}, std::pair{"--folder", &o.folder},
               std::pair{"--drives", &o.drives}, std::pair{"--root", &o.root}}) {
             if (arg == QLatin1String(name)) {
@@ -286,10 +260,22 @@ int setupMain(const QStringList& args) {
     if (!QFileInfo(o.root).isDir())
         return usageError(Setup::tr("--root %1 is not a folder").arg(o.root));
     if (!o.list.isEmpty()) o.list = QFileInfo(o.list).absoluteFilePath();
+    if (!o.password.isEmpty() && !passwordFile.isEmpty())
+        return usageError(Setup::tr("--password and --password-file: give one of them"));
     if (geteuid() != 0) {
         print(stderr, Setup::tr("%1 setup: only root can set a station up: sudo %1 setup …\n")
                           .arg(QLatin1String(kName)));
         return 1;
+    }
+    if (!passwordFile.isEmpty()) {
+        QString error;
+        const std::optional<QString> password = readPasswordFile(passwordFile, error);
+        if (!password) {
+            print(stderr, Setup::tr("%1 setup: %2; nothing is changed\n")
+                              .arg(QLatin1String(kName), error));
+            return 1;
+        }
+        o.password = *password;
     }
     return SetupRun(std::move(o)).run();
 }

@@ -1,5 +1,7 @@
 #include "StationUser.h"
 
+#include "ChildAsUser.h"
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -94,23 +96,10 @@ std::optional<StationUser> folderOwner(const QString& folder, const QString& roo
 }
 
 int runAsUser(const StationUser& user, const std::function<int()>& work) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return kCouldNotBecomeUser;
-    if (child == 0) {
-        // Groups first: once the uid is dropped they can no longer be changed.
-        if (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.gid) != 0 ||
-            setuid(user.uid) != 0 || (user.uid != 0 && setuid(0) == 0))
-            _exit(255);
-        const int status = work();
-        std::fflush(nullptr);
-        _exit(status & 0xFF);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return kDiedAsUser;
-    if (!WIFEXITED(status)) return kDiedAsUser;
-    return WEXITSTATUS(status) == 255 ? kCouldNotBecomeUser : WEXITSTATUS(status);
+    const int status = runInOwnSession(ChildCredentials{user.uid, user.gid, user.groups}, work);
+    return status == kChildCouldNotStart ? kCouldNotBecomeUser
+           : status == kChildDied        ? kDiedAsUser
+                                         : status;
 }
 
 }  // namespace station

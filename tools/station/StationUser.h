@@ -32,8 +32,9 @@ std::optional<StationUser> folderOwner(const QString& folder, const QString& roo
 inline constexpr int kCouldNotBecomeUser = -1;
 inline constexpr int kDiedAsUser = -2;
 
-// Runs `work` in a child that has become `user` (its groups, group and uid, with no way back)
-// and returns what `work` returned (0 to 254), or one of the two failures above.
+// Runs `work` in a child that has become `user` (its groups, group and uid, with no way back),
+// in a session of its own with no terminal of the caller's, its output copied to the caller's;
+// returns what `work` returned (0 to 254), or one of the two failures above.
 int runAsUser(const StationUser& user, const std::function<int()>& work);
 
 }  // namespace station

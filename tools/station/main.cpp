@@ -39,7 +39,7 @@ QString usage() {
                "       %1 [--config FILE] run [FOLDER]\n"
                "       %1 [--config FILE] session [FOLDER]\n"
                "       %1 log\n"
-               "       %1 setup [--list FILE] [--password N] … (see %1 setup --help)\n"
+               "       %1 setup [--list FILE] [--password-file FILE] … (see %1 setup --help)\n"
                "       %1 --help | --version\n"
                "\n"
                "check  tests the station in FOLDER (default: folder= of the configuration,\n"

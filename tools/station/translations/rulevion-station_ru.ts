@@ -340,6 +340,54 @@
     </message>
 </context>
 <context>
+    <name>ClassListWriter</name>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="130"/>
+        <source>the class list %1 cannot be used: %2</source>
+        <translation>список группы %1 нельзя использовать: %2</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="136"/>
+        <source>it is a symbolic link, which is not followed</source>
+        <translation>это символьная ссылка, по ссылкам setup не переходит</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="139"/>
+        <source>not a file</source>
+        <translation>это не файл</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="142"/>
+        <source>larger than %1 MB</source>
+        <translation>больше %1 МБ</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="149"/>
+        <source>no temporary folder in %1: %2</source>
+        <translation>не удается создать временную папку в %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="158"/>
+        <source>the class list cannot be copied to %1: %2</source>
+        <translation>список группы не удается скопировать в %1: %2</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="174"/>
+        <source>%1 cannot start</source>
+        <translation>%1 не запускается</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="183"/>
+        <source>the database the writer made in %1 is not a file of its own</source>
+        <translation>база, созданная в %1, не является отдельным обычным файлом</translation>
+    </message>
+    <message>
+        <location filename="../ClassListWriter.cpp" line="187"/>
+        <source>the database the writer made cannot be read, or is larger than %1 MB</source>
+        <translation>созданная база не читается или больше %1 МБ</translation>
+    </message>
+</context>
+<context>
     <name>Config</name>
     <message>
         <location filename="../StationConfig.cpp" line="48"/>
@@ -489,7 +537,7 @@ Try &apos;%1 --help&apos;.
        %1 [--config FILE] run [FOLDER]
        %1 [--config FILE] session [FOLDER]
        %1 log
-       %1 setup [--list FILE] [--password N] … (see %1 setup --help)
+       %1 setup [--list FILE] [--password-file FILE] … (see %1 setup --help)
        %1 --help | --version
 
 check  tests the station in FOLDER (default: folder= of the configuration,
@@ -529,7 +577,7 @@ Exit status 2: a usage error.
        %1 [--config ФАЙЛ] run [ПАПКА]
        %1 [--config ФАЙЛ] session [ПАПКА]
        %1 log
-       %1 setup [--list ФАЙЛ] [--password N] … (см. %1 setup --help)
+       %1 setup [--list ФАЙЛ] [--password-file ФАЙЛ] … (см. %1 setup --help)
        %1 --help | --version
 
 check  проверяет станцию в ПАПКЕ (по умолчанию folder= из настроек, иначе
@@ -613,6 +661,34 @@ setup  делает этот компьютер станцией, от root: п�
 </source>
         <translation>%1: проверка с правами пользователя %2 завершилась аварийно
 </translation>
+    </message>
+</context>
+<context>
+    <name>PasswordInput</name>
+    <message>
+        <location filename="../PasswordInput.cpp" line="28"/>
+        <source>the password file %1 is a symbolic link, which is not followed</source>
+        <translation>файл пароля %1 — символьная ссылка, по ссылкам setup не переходит</translation>
+    </message>
+    <message>
+        <location filename="../PasswordInput.cpp" line="31"/>
+        <source>the password file %1 cannot be read: %2</source>
+        <translation>файл пароля %1 не читается: %2</translation>
+    </message>
+    <message>
+        <location filename="../PasswordInput.cpp" line="39"/>
+        <source>the password file %1 is not a regular file</source>
+        <translation>файл пароля %1 — не обычный файл</translation>
+    </message>
+    <message>
+        <location filename="../PasswordInput.cpp" line="63"/>
+        <source>the first line of the password file %1 is longer than %2 bytes</source>
+        <translation>первая строка файла пароля %1 длиннее %2 байт</translation>
+    </message>
+    <message>
+        <location filename="../PasswordInput.cpp" line="70"/>
+        <source>the password file %1 has no password on its first line</source>
+        <translation>в первой строке файла пароля %1 нет пароля</translation>
     </message>
 </context>
 <context>
@@ -845,8 +921,8 @@ setup  делает этот компьютер станцией, от root: п�
     <name>Setup</name>
     <message>
         <location filename="../StationSetup.cpp" line="73"/>
-        <source>Usage: %1 setup [--list FILE] [--password N] [--user NAME] [--folder DIR]
-                        [--drives DIR] [--root DIR]
+        <source>Usage: %1 setup [--list FILE] [--password-file FILE] [--user NAME]
+                        [--folder DIR] [--drives DIR] [--root DIR]
 
 Makes this machine a station, as root, once the package is installed: the
 station&apos;s user and folder, the monitor file (drive C:), the help document, the
@@ -860,8 +936,12 @@ says what is left to do; then reboot.
 
 --list FILE     the class list, any format rulevion-jetwriter reads; without it
                 the students database there is stays
---password N    the trainer&apos;s password (digits); without it the password file
-                there is stays, else it is asked for (not shown as typed)
+--password-file FILE
+                the trainer&apos;s password (digits), the first line of FILE;
+                without it the password file there is stays, else it is
+                asked for (not shown as typed)
+--password N    the same on the command line, where every user sees it in
+                ps: use --password-file
 --user NAME     the station&apos;s user (default station), made when missing
 --folder DIR    the station folder (default /srv/station)
 --drives DIR    the folder holding the Windows drives (default /mnt)
@@ -870,8 +950,8 @@ says what is left to do; then reboot.
 Exit status: 0 when every step is done, 1 when one failed (it says which and
 why; nothing after it is changed), 2 for a usage error.
 </source>
-        <translation>Использование: %1 setup [--list ФАЙЛ] [--password N] [--user ИМЯ] [--folder ПАПКА]
-                        [--drives ПАПКА] [--root ПАПКА]
+        <translation>Использование: %1 setup [--list ФАЙЛ] [--password-file ФАЙЛ] [--user ИМЯ]
+                        [--folder ПАПКА] [--drives ПАПКА] [--root ПАПКА]
 
 Делает этот компьютер станцией (от root, после установки пакета):
 пользователь и папка станции, файл монитора (диск C:), справка, файл пароля
@@ -885,8 +965,12 @@ why; nothing after it is changed), 2 for a usage error.
 
 --list ФАЙЛ     список группы в любом формате, который читает rulevion-jetwriter;
                 без него остается прежняя база курсантов
---password N    пароль тренера (цифры); без него остается прежний файл пароля,
-                а если его нет, пароль спрашивается (без показа на экране)
+--password-file ФАЙЛ
+                пароль тренера (цифры), первая строка ФАЙЛА; без него остается
+                прежний файл пароля, а если его нет, пароль спрашивается (без
+                показа на экране)
+--password N    то же в командной строке, где его видит в ps любой
+                пользователь: лучше --password-file
 --user ИМЯ      пользователь станции (по умолчанию station), создается, если его нет
 --folder ПАПКА  папка станции (по умолчанию /srv/station)
 --drives ПАПКА  папка с дисками Windows (по умолчанию /mnt)
@@ -923,24 +1007,31 @@ Try &apos;%1 setup --help&apos;.
 </translation>
     </message>
     <message>
+        <location filename="../StationSetup.cpp" line="148"/>
+        <source>%1 setup: the line typed is longer than %2 characters, so it is no password; nothing is changed
+</source>
+        <translation>%1 setup: введенная строка длиннее %2 символов, это не пароль; ничего не изменено
+</translation>
+    </message>
+    <message>
         <location filename="../StationSetup.cpp" line="179"/>
         <source>the password is empty</source>
         <translation>пароль пуст</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="181"/>
-        <source>the password %1 is not digits only, and the password field takes digits only</source>
-        <translation>пароль %1 состоит не только из цифр, а поле пароля принимает только цифры</translation>
+        <source>the password is not digits only, and the password field takes digits only</source>
+        <translation>пароль состоит не только из цифр, а поле пароля принимает только цифры</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="185"/>
-        <source>the password %1 is longer than the %2 digits the password field takes</source>
-        <translation>пароль %1 длиннее %2 цифр, которые принимает поле пароля</translation>
+        <source>the password is longer than the %1 digits the password field takes</source>
+        <translation>пароль длиннее %1 цифр, которые принимает поле пароля</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="190"/>
-        <source>the password %1 is larger than 2147483647</source>
-        <translation>пароль %1 больше 2147483647</translation>
+        <source>the password is larger than 2147483647</source>
+        <translation>пароль больше 2147483647</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="223"/>
@@ -965,9 +1056,9 @@ Try &apos;%1 setup --help&apos;.
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="245"/>
-        <source>%1 setup: the station has no trainer&apos;s password yet: give it with --password N
+        <source>%1 setup: the station has no trainer&apos;s password yet: give it with --password-file FILE
 </source>
-        <translation>%1 setup: у станции еще нет пароля тренера: укажите его, --password N
+        <translation>%1 setup: у станции еще нет пароля тренера: укажите его, --password-file ФАЙЛ
 </translation>
     </message>
     <message>
@@ -1142,10 +1233,10 @@ The check, as %1:
 </translation>
     </message>
     <message>
-        <location filename="../StationSetup.cpp" line="631"/>
-        <source>%1 setup: the check cannot start: setpriv: %2
+        <location filename="../StationSetup.cpp" line="640"/>
+        <source>%1 setup: the check cannot start as %2
 </source>
-        <translation>%1 setup: проверка не запускается: setpriv: %2
+        <translation>%1 setup: проверка не запускается от имени %2
 </translation>
     </message>
     <message>
@@ -1177,6 +1268,11 @@ Left to do:
         <location filename="../StationSetup.cpp" line="713"/>
         <source>%1 needs a value</source>
         <translation>%1: нужно значение</translation>
+    </message>
+    <message>
+        <location filename="../StationSetup.cpp" line="740"/>
+        <source>--password and --password-file: give one of them</source>
+        <translation>--password и --password-file: укажите что-то одно</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="721"/>
