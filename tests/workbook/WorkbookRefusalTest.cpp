@@ -280,10 +280,11 @@ TEST(WorkbookRefusal, EveryEndRecordInTheZipsTailCountsAgainstTheCap) {
             << past;
         EXPECT_EQ(readingOf(r.bytes, r.within), "read");
     }
-    // A zip64 locator before a record in a file too short to hold the end record it points to.
+    // A zip64 locator before a record, in a file too short to hold the end record it points to
+    // (at offset 100): refused for the count the record states, not taken past the file's end.
     std::string shortZip64 = std::string("PK\x07\x08", 4) + std::string(4, '\0') +
-                             std::string("PK\x06\x07", 4) + std::string(4, '\0') +
-                             std::string(8, '\xFF') + std::string(4, '\0');
+                             std::string("PK\x06\x07", 4) + std::string(4, '\0') + "d" +
+                             std::string(7, '\0') + std::string(4, '\0');
     shortZip64 += std::string("PK\x05\x06", 4) + std::string(4, '\0') + std::string(4, '\xFF') +
                   std::string(10, '\0');
     EXPECT_NE(readingOf(shortZip64).find("zip archive of more than 10000 parts"),
