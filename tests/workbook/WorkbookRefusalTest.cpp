@@ -266,7 +266,9 @@ TEST(WorkbookRefusal, EveryEndRecordInTheZipsTailCountsAgainstTheCap) {
     const Row rows[] = {
         // The end record states more than the cap, one in its comment the few entries there are.
         {"the true count hidden in the comment",
-         withEndRecord(xlsx, 20'000, record), {}, with(20'000 + parts)},
+         withEndRecord(xlsx, 20'000, record),
+         {},
+         with(20'000 + parts)},
         // Each record states no more than the cap, but libzip reads all four directories.
         {"three more records in the comment", withEndRecord(xlsx, parts, record + record + record),
          with(4 * parts - 1), with(4 * parts)},
@@ -274,9 +276,9 @@ TEST(WorkbookRefusal, EveryEndRecordInTheZipsTailCountsAgainstTheCap) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const std::string past = readingOf(r.bytes, r.past);
-        EXPECT_NE(past.find("zip archive of more than " + std::to_string(r.past.zipEntries) +
-                            " parts"),
-                  std::string::npos)
+        EXPECT_NE(
+            past.find("zip archive of more than " + std::to_string(r.past.zipEntries) + " parts"),
+            std::string::npos)
             << past;
         EXPECT_EQ(readingOf(r.bytes, r.within), "read");
     }

@@ -140,8 +140,8 @@ TEST(Xls, AReplyThatDoesNotAddUpIsRefused) {
         ASSERT_EQ(told(good.substr(0, n)), kDamagedReply) << n << " bytes";
 
     const std::string emptyPlace = text("") + number(0);
-    const std::string oneCell = "W" + number(1) + text("a") + number(1) + number(1) + number(1) +
-                                text("x") + number(0);
+    const std::string oneCell =
+        "W" + number(1) + text("a") + number(1) + number(1) + number(1) + text("x") + number(0);
     struct Row {
         const char* name;
         std::string reply;
@@ -153,13 +153,15 @@ TEST(Xls, AReplyThatDoesNotAddUpIsRefused) {
          kDamagedReply},
         {"a text longer than the reply", "E" + emptyPlace + number(1000) + "abc" + number(0),
          kDamagedReply},
-        {"a text longer than any message", "E" + emptyPlace + text(std::string(2000, 'x')) +
-                                               number(0), kDamagedReply},
-        {"ten arguments", [&] {
+        {"a text longer than any message",
+         "E" + emptyPlace + text(std::string(2000, 'x')) + number(0), kDamagedReply},
+        {"ten arguments",
+         [&] {
              std::string r = "E" + emptyPlace + text("%1") + number(10);
              for (int i = 0; i < 10; ++i) r += text("a");
              return r;
-         }(), kDamagedReply},
+         }(),
+         kDamagedReply},
         {"a count of arguments past the end", "E" + emptyPlace + text("%1") + number(~0ull),
          kDamagedReply},
         {"sheets past the end", "W" + number(1'000'000), kDamagedReply},
@@ -172,8 +174,9 @@ TEST(Xls, AReplyThatDoesNotAddUpIsRefused) {
         {"a text that holds a zero", "E" + emptyPlace + text(std::string("a\0b", 3)) + number(0),
          kDamagedReply},
         {"a workbook as sent", oneCell, "read"},
-        {"a refusal as sent", "E" + text("sheet \"%1\", cell %2") + number(2) + text("a") +
-                                  text("B2") + text("no %1") + number(1) + text("name"),
+        {"a refusal as sent",
+         "E" + text("sheet \"%1\", cell %2") + number(2) + text("a") + text("B2") + text("no %1") +
+             number(1) + text("name"),
          "sheet \"a\", cell B2: no name"},
     };
     for (const Row& r : rows) EXPECT_EQ(told(r.reply), r.told) << r.name;
@@ -213,8 +216,7 @@ void checkRights(int reply) {
         check(fd < 0 && errno == EACCES, "root's file refused");
     }
     if (failed.empty()) return;
-    const std::string r =
-        workbook::xlsReplyOf(workbook::WorkbookError({"child: %1", {failed}}));
+    const std::string r = workbook::xlsReplyOf(workbook::WorkbookError({"child: %1", {failed}}));
     (void)!write(reply, r.data(), r.size());
     _exit(0);
 }
@@ -252,8 +254,9 @@ TEST(Xls, TheSandboxedChildCanOnlyReplyAndExit) {
         void (*sandboxed)(int reply);
         std::string told;
     };
-    const std::string stopped = "made its reader attempt a system call that reading a file "
-                                "never needs";
+    const std::string stopped =
+        "made its reader attempt a system call that reading a file "
+        "never needs";
     const Row rows[] = {
         {"open a file", [](int) { (void)::open("/dev/null", O_RDONLY); }, stopped},
         {"write elsewhere", [](int) { (void)!write(STDOUT_FILENO, "x", 1); }, stopped},
