@@ -12,7 +12,7 @@ shift $(($# < 2 ? $# : 2))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
   targets=(fuzz_jet_reply fuzz_monitor_file fuzz_password_file fuzz_students_csv fuzz_jet_reader
-           fuzz_number_format fuzz_workbook)
+           fuzz_number_format fuzz_workbook fuzz_xls_reply)
 
 status=0
 passed=0

@@ -226,6 +226,73 @@ TEST(WorkbookRefusal, BombsEndAtTheirLimit) {
     }
 }
 
+// The zip's end record, last in the file as the zip library writes it, stating `entries` and
+// followed by a comment that holds `comment`.
+std::string withEndRecord(const std::string& zip, unsigned entries, const std::string& comment) {
+    std::string out = zip;
+    const std::size_t end = out.size() - 22;
+    const auto put16 = [&](std::size_t at, std::size_t v) {
+        out[at] = static_cast<char>(v & 0xFF);
+        out[at + 1] = static_cast<char>(v >> 8 & 0xFF);
+    };
+    put16(end + 8, entries);
+    put16(end + 10, entries);
+    put16(end + 20, comment.size());
+    return out + comment;
+}
+
+unsigned entriesOf(const std::string& zip) {
+    return static_cast<unsigned char>(zip[zip.size() - 12]) |
+           static_cast<unsigned char>(zip[zip.size() - 11]) << 8;
+}
+
+// libzip reads the central directory of every end record it finds in the zip's tail, the
+// comment included, before it settles on one; each counts against the cap on entries.
+TEST(WorkbookRefusal, EveryEndRecordInTheZipsTailCountsAgainstTheCap) {
+    const auto with = [](std::size_t entries) {
+        workbook::Limits l;
+        l.zipEntries = entries;
+        return l;
+    };
+    const std::string xlsx = xlsxSheet("<row><c><v>1</v></c></row>");
+    const unsigned parts = entriesOf(xlsx);
+    const std::string record = xlsx.substr(xlsx.size() - 22);  // with no comment of its own
+    struct Row {
+        const char* name;
+        std::string bytes;
+        workbook::Limits past;
+        workbook::Limits within;
+    };
+    const Row rows[] = {
+        // The end record states more than the cap, one in its comment the few entries there are.
+        {"the true count hidden in the comment",
+         withEndRecord(xlsx, 20'000, record),
+         {},
+         with(20'000 + parts)},
+        // Each record states no more than the cap, but libzip reads all four directories.
+        {"three more records in the comment", withEndRecord(xlsx, parts, record + record + record),
+         with(4 * parts - 1), with(4 * parts)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string past = readingOf(r.bytes, r.past);
+        EXPECT_NE(
+            past.find("zip archive of more than " + std::to_string(r.past.zipEntries) + " parts"),
+            std::string::npos)
+            << past;
+        EXPECT_EQ(readingOf(r.bytes, r.within), "read");
+    }
+    // A zip64 locator before a record, in a file too short to hold the end record it points to
+    // (at offset 100): refused for the count the record states, not taken past the file's end.
+    std::string shortZip64 = std::string("PK\x07\x08", 4) + std::string(4, '\0') +
+                             std::string("PK\x06\x07", 4) + std::string(4, '\0') + "d" +
+                             std::string(7, '\0') + std::string(4, '\0');
+    shortZip64 += std::string("PK\x05\x06", 4) + std::string(4, '\0') + std::string(4, '\xFF') +
+                  std::string(10, '\0');
+    EXPECT_NE(readingOf(shortZip64).find("zip archive of more than 10000 parts"),
+              std::string::npos);
+}
+
 // The default limits stop a sheet of a hundred million cells in well under a second's work: it
 // is a few hundred bytes, and reading ends at the millionth cell.
 TEST(WorkbookRefusal, DefaultLimitsStopAHugeRepeatedSheet) {

@@ -492,6 +492,14 @@
         <translation>книга Excel 97-2003 (.xls) повреждена, и её нельзя прочитать (%1); откройте её в электронной таблице и сохраните заново</translation>
     </message>
     <message>
+        <source>the Excel 97-2003 workbook (.xls) cannot be read here: its reader could not restrict its own rights (%1); save the list as .xlsx or CSV and give that</source>
+        <translation>книгу Excel 97-2003 (.xls) здесь прочитать нельзя: программе чтения не удалось ограничить свои права (%1); сохраните список как .xlsx или CSV и укажите его</translation>
+    </message>
+    <message>
+        <source>the Excel 97-2003 workbook (.xls) made its reader attempt a system call that reading a file never needs, and the reader was stopped: the file is damaged or made to harm; open it in the spreadsheet and save it again</source>
+        <translation>книга Excel 97-2003 (.xls) заставила программу чтения сделать системный вызов, который для чтения файла не нужен, и программа была остановлена: файл повреждён или сделан во вред; откройте его в электронной таблице и сохраните заново</translation>
+    </message>
+    <message>
         <source>the Excel 97-2003 workbook (.xls) could not be read within %1 MiB and %2 seconds: it is damaged or made to harm; open it in the spreadsheet and save it again</source>
         <translation>книгу Excel 97-2003 (.xls) не удалось прочитать в пределах %1 МиБ и %2 секунд: она повреждена или сделана во вред; откройте её в электронной таблице и сохраните заново</translation>
     </message>

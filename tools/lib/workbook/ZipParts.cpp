@@ -26,24 +26,32 @@ std::uint64_t little(std::string_view bytes, std::size_t at, int size) {
 }  // namespace
 
 std::optional<std::size_t> statedZipEntries(std::string_view bytes) {
-    // The end record is 22 bytes and a comment of up to 65535; the last signature found wins, as
-    // it does in libzip.
+    // An end record is 22 bytes and a comment of up to 65535 follows it. libzip reads the central
+    // directory of every end record in that tail and keeps the one it likes best, so a record
+    // hidden in the comment costs all it states even when another wins: the largest count alone
+    // lets a tail of a few thousand records stating 10 000 entries each run for minutes.
     constexpr std::size_t kEnd = 22;
+    constexpr std::size_t kLocator = 20;
+    constexpr std::size_t kEnd64 = 56;
+    constexpr std::string_view kSignature("PK\x05\x06", 4);
     if (bytes.size() < kEnd) return std::nullopt;
-    const std::size_t lowest = bytes.size() > kEnd + 0xFFFF ? bytes.size() - kEnd - 0xFFFF : 0;
-    for (std::size_t at = bytes.size() - kEnd + 1; at-- > lowest;) {
-        if (bytes.compare(at, 4, "PK\x05\x06") != 0) continue;
+    const std::size_t last = bytes.size() - kEnd;
+    std::optional<std::uint64_t> total;
+    for (std::size_t at = last > 0xFFFF ? last - 0xFFFF : 0;
+         (at = bytes.find(kSignature, at)) != std::string_view::npos && at <= last; ++at) {
         std::uint64_t entries = little(bytes, at + 10, 2);
-        // A zip64 archive says 0xFFFF here and the true count in its own end record, which its
-        // locator right before this one points to.
-        if (entries == 0xFFFF && at >= 20 && bytes.compare(at - 20, 4, "PK\x06\x07") == 0) {
-            const std::uint64_t end64 = little(bytes, at - 20 + 8, 8);
-            if (end64 <= bytes.size() - 56 && bytes.compare(end64, 4, "PK\x06\x06") == 0)
-                entries = little(bytes, end64 + 32, 8);
+        // A zip64 archive's locator right before the record points to its own end record, whose
+        // count libzip takes.
+        if (at >= kLocator && bytes.compare(at - kLocator, 4, "PK\x06\x07") == 0) {
+            const std::uint64_t end64 = little(bytes, at - kLocator + 8, 8);
+            if (bytes.size() >= kEnd64 && end64 <= bytes.size() - kEnd64 &&
+                bytes.compare(end64, 4, "PK\x06\x06") == 0)
+                entries = std::max(entries, little(bytes, end64 + 32, 8));
         }
-        return static_cast<std::size_t>(std::min<std::uint64_t>(entries, SIZE_MAX));
+        total = std::min(total.value_or(0), UINT64_MAX - entries) + entries;
     }
-    return std::nullopt;
+    if (!total) return std::nullopt;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(*total, SIZE_MAX));
 }
 
 std::optional<ZipParts> ZipParts::open(std::string_view bytes, ReadBudget& budget) {

@@ -33,8 +33,9 @@ private:
     ReadBudget* budget_;
 };
 
-// The number of entries the archive's end record states (the zip64 one where that is used), or
-// nothing when there is no end record.
+// The entries libzip may read before it opens the archive: the sum of what every end record in
+// the archive's tail states (the zip64 one where a locator points to it), or nothing when there
+// is no end record.
 std::optional<std::size_t> statedZipEntries(std::string_view bytes);
 
 }  // namespace workbook
