@@ -96,7 +96,7 @@ const MessageCatalogue& catalogue();
 std::string messageText(TextId id);
 
 // The texts by the names the help document's source quotes them with, which are those of the
-// ids above without their k: slotNamed("StudentNotFound") is slot::kStudentNotFound.
+// ids above without their k: slotNamed("StudentNotFound") is catalogue::kStudentNotFound.
 // nullopt for a name that names no text.
 std::optional<SlotId> slotNamed(std::string_view name);
 std::optional<TextId> textIdNamed(std::string_view name);
