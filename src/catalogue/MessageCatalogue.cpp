@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace catalogue {
+
 namespace {
 
 // Every text of the program, written here in UTF-8 and handed out as CP1251.
@@ -138,3 +140,5 @@ std::string messageText(TextId id) {
         if (e.key == id) return text::fromUtf8(e.utf8);
     return {};
 }
+
+}  // namespace catalogue
