@@ -211,9 +211,9 @@ void MainPanelDialog::onDriving() {
     if (!signIn_.signInAttempted) {
         signIn_.recordBookText = entryText();
         if (hasContent(signIn_.recordBookText)) {
-            const int answer =
-                services_.messageBox(this, catalogue::catalogue().slotTexts[catalogue::kDrivingQuestion],
-                                     catalogue::catalogue().caption, ui::kBoxDrivingQuestion);
+            const int answer = services_.messageBox(
+                this, catalogue::catalogue().slotTexts[catalogue::kDrivingQuestion],
+                catalogue::catalogue().caption, ui::kBoxDrivingQuestion);
             if (answer != ui::kAnswerYes) return;
         }
     }

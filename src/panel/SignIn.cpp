@@ -25,7 +25,8 @@ void showMessage(ui::WindowServices& services, SignInView& view, const std::stri
 
 // A record that did not reach the disk whole is removed: the exercise programs must find either
 // the full record or none. The box shows while the file is still open.
-void writeSignInRecord(ui::WindowServices& services, SignInView& view, const signin::SignInState& state) {
+void writeSignInRecord(ui::WindowServices& services, SignInView& view,
+                       const signin::SignInState& state) {
     SignInRecordFile record;
     if (!record.create()) fail(services, view, catalogue::kCannotCreateRecord);
     if (record.write(state) && record.close()) return;
@@ -49,7 +50,8 @@ void onSignIn(ui::WindowServices& services, SignInView& view, signin::SignInStat
     switch (result.end) {
         case LookupResult::End::Failed: fail(services, view, result.failure, result.appended);
         case LookupResult::End::NotFound:
-            showMessage(services, view, catalogue::catalogue().slotTexts[catalogue::kStudentNotFound]);
+            showMessage(services, view,
+                        catalogue::catalogue().slotTexts[catalogue::kStudentNotFound]);
             return;
         case LookupResult::End::Found: break;
     }

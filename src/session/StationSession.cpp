@@ -38,8 +38,8 @@ void SessionServices::openDocument(const std::string& fileName) {
     if (screen_->showHelp(path)) return;
     std::fprintf(stderr, "rulevion-menu: the help document %s cannot be read\n",
                  QFile::encodeName(path).constData());
-    messageBox(screen_, catalogue::messageText(catalogue::kCannotOpenHelp), catalogue::messageText(catalogue::kBoxTitle),
-               ui::kBoxError);
+    messageBox(screen_, catalogue::messageText(catalogue::kCannotOpenHelp),
+               catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
 }
 
 void showFailureBox(ui::WindowServices& services, QWidget* owner, FailedCommand failed) {
@@ -49,7 +49,8 @@ void showFailureBox(ui::WindowServices& services, QWidget* owner, FailedCommand 
         case FailedCommand::Trainer: id = catalogue::kTrainerFailed; break;
         case FailedCommand::Exercises: id = catalogue::kExercisesFailed; break;
     }
-    services.messageBox(owner, catalogue::messageText(id), catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
+    services.messageBox(owner, catalogue::messageText(id),
+                        catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
 }
 
 StationSession::StationSession(ui::WindowServices* inner)

@@ -144,7 +144,8 @@ void TrainerPasswordDialog::errorTail() {
 }
 
 void TrainerPasswordDialog::showError(catalogue::TextId messageId) {
-    services_.messageBox(this, catalogue::messageText(messageId), catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
+    services_.messageBox(this, catalogue::messageText(messageId),
+                         catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
 }
 
 void TrainerPasswordDialog::keyPressEvent(QKeyEvent* event) {

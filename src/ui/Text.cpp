@@ -9,7 +9,8 @@ namespace ui {
 QString toQString(const std::string& cp1251) {
     QString out;
     out.reserve(static_cast<qsizetype>(cp1251.size()));
-    for (const char c : cp1251) out.append(QChar(static_cast<char16_t>(text::toCodePoint(static_cast<unsigned char>(c)))));
+    for (const char c : cp1251)
+        out.append(QChar(static_cast<char16_t>(text::toCodePoint(static_cast<unsigned char>(c)))));
     return out;
 }
 

@@ -50,7 +50,8 @@ protected:
         for (const auto& box : services.boxes) {
             std::string id = "-1";
             for (catalogue::TextId candidate :
-                 {catalogue::kCannotCreateHandOff, catalogue::kCannotOpenHandOff, catalogue::kCannotWriteHandOff})
+                 {catalogue::kCannotCreateHandOff, catalogue::kCannotOpenHandOff,
+                  catalogue::kCannotWriteHandOff})
                 if (box.text == catalogue::messageText(candidate)) id = idText(candidate);
             ids += " " + id;
         }

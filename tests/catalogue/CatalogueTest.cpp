@@ -44,19 +44,20 @@ TEST(Catalogue, TextsHaveTheirExactEnds) {
          std::string(6, ' ') + "\n\n", 0, 6},
         {"CannotOpenDatabase", c.slotTexts[catalogue::kCannotOpenDatabase], kOshibka + "\n\n",
          std::string(6, ' ') + "\n\n", 0, 6},
-        {"NoStudentsTable", c.slotTexts[catalogue::kNoStudentsTable], kOshibka + "\n\n", ".      ", 0,
-         6},
+        {"NoStudentsTable", c.slotTexts[catalogue::kNoStudentsTable], kOshibka + "\n\n", ".      ",
+         0, 6},
         {"CannotCreateRecord", c.slotTexts[catalogue::kCannotCreateRecord], kOshibka + "\n\n",
          "\"db1.out\".   ", 0, 3},
         {"CannotWriteRecord", c.slotTexts[catalogue::kCannotWriteRecord], kOshibka + "\n\n",
          "\"db1.out\".   ", 0, 3},
-        {"CannotOpenStudents", c.slotTexts[catalogue::kCannotOpenStudents], kOshibka + "\n\n", ".      ",
-         0, 6},
-        {"CannotOpenMonitor", c.slotTexts[catalogue::kCannotOpenMonitor], kOshibka + "\n\n", ":    \n\n",
-         0, 4},
-        {"CannotReadMonitor", c.slotTexts[catalogue::kCannotReadMonitor], kOshibka + "\n\n", ":    \n\n",
-         0, 4},
-        {"WrongMonitor", c.slotTexts[catalogue::kWrongMonitor], kOshibka + "\n\n", ":    \n\n", 0, 4},
+        {"CannotOpenStudents", c.slotTexts[catalogue::kCannotOpenStudents], kOshibka + "\n\n",
+         ".      ", 0, 6},
+        {"CannotOpenMonitor", c.slotTexts[catalogue::kCannotOpenMonitor], kOshibka + "\n\n",
+         ":    \n\n", 0, 4},
+        {"CannotReadMonitor", c.slotTexts[catalogue::kCannotReadMonitor], kOshibka + "\n\n",
+         ":    \n\n", 0, 4},
+        {"WrongMonitor", c.slotTexts[catalogue::kWrongMonitor], kOshibka + "\n\n", ":    \n\n", 0,
+         4},
         {"CannotOpenPasswordFile", catalogue::messageText(catalogue::kCannotOpenPasswordFile),
          kOshibka + "\n" + bytes({0xCF}), "\"vdmdat01.bin\".   ", 0, 3},
         {"CannotReadPasswordFile", catalogue::messageText(catalogue::kCannotReadPasswordFile),
@@ -67,8 +68,10 @@ TEST(Catalogue, TextsHaveTheirExactEnds) {
          kOshibka + "\n" + bytes({0xCF}), "\"vdm_out.txt\".   ", 0, 3},
         {"CannotWriteHandOff", catalogue::messageText(catalogue::kCannotWriteHandOff),
          kOshibka + "\n" + bytes({0xCF}), "\"vdm_out.txt\".   ", 0, 3},
-        {"RecordBookPrompt", catalogue::messageText(catalogue::kRecordBookPrompt), " " + bytes({0xC2}), ":", 1, 0},
-        {"SignedInLabel", catalogue::messageText(catalogue::kSignedInLabel), " " + bytes({0xC2}), ":", 1, 0},
+        {"RecordBookPrompt", catalogue::messageText(catalogue::kRecordBookPrompt),
+         " " + bytes({0xC2}), ":", 1, 0},
+        {"SignedInLabel", catalogue::messageText(catalogue::kSignedInLabel), " " + bytes({0xC2}),
+         ":", 1, 0},
     };
     for (const TextCase& t : cases) {
         SCOPED_TRACE(t.name);
@@ -98,9 +101,12 @@ TEST(Catalogue, WholeTextsByteForByte) {
               bytes({0xCF, ' ', 0xEE, ' ', 0xEC, ' ', 0xEE, ' ', 0xF9, ' ', 0xFC}));
     EXPECT_EQ(catalogue::messageText(catalogue::kReturnCaption),
               bytes({0xC2, ' ', 0xEE, ' ', 0xE7, ' ', 0xE2, ' ', 0xF0, ' ', 0xE0, ' ', 0xF2}));
-    EXPECT_EQ(catalogue::messageText(catalogue::kCancelCaption), bytes({0xCE, 0xF2, 0xEC, 0xE5, 0xED, 0xE0}));
-    EXPECT_EQ(catalogue::messageText(catalogue::kOkCaption), bytes({206, 202}));  // Cyrillic, not Latin OK
-    EXPECT_EQ(catalogue::messageText(catalogue::kWrongPassword), text::fromUtf8("Пароль неправильный"));
+    EXPECT_EQ(catalogue::messageText(catalogue::kCancelCaption),
+              bytes({0xCE, 0xF2, 0xEC, 0xE5, 0xED, 0xE0}));
+    EXPECT_EQ(catalogue::messageText(catalogue::kOkCaption),
+              bytes({206, 202}));  // Cyrillic, not Latin OK
+    EXPECT_EQ(catalogue::messageText(catalogue::kWrongPassword),
+              text::fromUtf8("Пароль неправильный"));
     EXPECT_EQ(catalogue::messageText(catalogue::kRecordBookPrompt).substr(0, 9),
               bytes({' ', 0xC2, 0xE2, 0xE5, 0xE4, 0xE8, 0xF2, 0xE5, ' '}));
     EXPECT_NE(catalogue::messageText(catalogue::kRecordBookPrompt).find(static_cast<char>(0xB9)),
@@ -127,13 +133,15 @@ TEST(Catalogue, LineFeedsAndQuotedOk) {
 TEST(Catalogue, EmptySlotsAndUnknownIds) {
     const catalogue::MessageCatalogue& c = catalogue::catalogue();
     const catalogue::SlotId filled[] = {
-        catalogue::kNoDatabaseFile,     catalogue::kCannotOpenDatabase, catalogue::kNoStudentsTable,
-        catalogue::kStudentNotFound,    catalogue::kCannotCreateRecord, catalogue::kCannotWriteRecord,
-        catalogue::kCannotOpenStudents, catalogue::kCannotOpenMonitor,  catalogue::kCannotReadMonitor,
-        catalogue::kWrongMonitor,       catalogue::kDrivingQuestion};
+        catalogue::kNoDatabaseFile,     catalogue::kCannotOpenDatabase,
+        catalogue::kNoStudentsTable,    catalogue::kStudentNotFound,
+        catalogue::kCannotCreateRecord, catalogue::kCannotWriteRecord,
+        catalogue::kCannotOpenStudents, catalogue::kCannotOpenMonitor,
+        catalogue::kCannotReadMonitor,  catalogue::kWrongMonitor,
+        catalogue::kDrivingQuestion};
     for (int slot = 0; slot < catalogue::MessageCatalogue::kSlotCount; ++slot) {
-        const bool isFilled =
-            std::find(std::begin(filled), std::end(filled), catalogue::SlotId{slot}) != std::end(filled);
+        const bool isFilled = std::find(std::begin(filled), std::end(filled),
+                                        catalogue::SlotId{slot}) != std::end(filled);
         EXPECT_EQ(c.slotTexts[static_cast<size_t>(slot)].empty(), !isFilled) << "slot " << slot;
     }
     for (std::int32_t id : {-1, 3, 6, 36, 137, 1000, INT32_MIN, INT32_MAX})

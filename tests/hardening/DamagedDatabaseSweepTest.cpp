@@ -266,7 +266,8 @@ std::string judgeSignIn(SignInRun& run) {
         if (a.ended == ended && compareBoxes(run, a.boxes).empty()) outcome = a.outcome;
     if (outcome == Outcome::Unexpected)
         detail = (ended ? "ended, " : "returned, ") + compareBoxes(run, {});
-    if (outcome == Outcome::Found && run.view.label != catalogue::messageText(catalogue::kSignedInLabel)) {
+    if (outcome == Outcome::Found &&
+        run.view.label != catalogue::messageText(catalogue::kSignedInLabel)) {
         outcome = Outcome::Unexpected;
         detail = "found, but the panel does not say so";
     }

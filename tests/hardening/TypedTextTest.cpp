@@ -116,7 +116,8 @@ TEST(TypedText, SignInTakesTheFieldAsTheStationsFieldWouldHoldIt) {
             EXPECT_TRUE(services.boxes.empty());
         } else {
             ASSERT_EQ(services.boxes.size(), 1u);
-            EXPECT_EQ(services.boxes[0].text, catalogue::catalogue().slotTexts[catalogue::kStudentNotFound]);
+            EXPECT_EQ(services.boxes[0].text,
+                      catalogue::catalogue().slotTexts[catalogue::kStudentNotFound]);
         }
         EXPECT_EQ(station.file("db1.out"),
                   row.record ? std::optional(text::fromUtf8(*row.record)) : std::nullopt);

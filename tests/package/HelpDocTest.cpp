@@ -82,7 +82,8 @@ TEST(HelpSourceCoverage, QuotesEveryTextOfTheProgram) {
     EXPECT_TRUE(source.contains(QStringLiteral("{{caption}}")));
     int filled = 0;
     for (const std::string& text : catalogue::catalogue().slotTexts) filled += text.empty() ? 0 : 1;
-    EXPECT_EQ(catalogue::slotNames().size(), static_cast<std::size_t>(filled)) << "a filled slot has no name";
+    EXPECT_EQ(catalogue::slotNames().size(), static_cast<std::size_t>(filled))
+        << "a filled slot has no name";
     for (const std::string_view name : catalogue::slotNames()) {
         const QString placeholder = QStringLiteral("{{slot %1}}").arg(QLatin1String(name));
         EXPECT_TRUE(source.contains(placeholder)) << placeholder.toStdString();

@@ -62,7 +62,8 @@ TEST_F(PanelTest, CaptionsComeFromTheCatalogueByteForByte) {
                     {"helpButton", catalogue::kHelpCaption},
                     {"drivingButton", catalogue::kDrivingCaption}};
     for (const auto& c : captions)
-        EXPECT_EQ(ui::fromQString(control(c.control)->text()), catalogue::messageText(c.textId)) << c.control;
+        EXPECT_EQ(ui::fromQString(control(c.control)->text()), catalogue::messageText(c.textId))
+            << c.control;
     EXPECT_EQ(ui::fromQString(control<QLabel>("promptLabel")->text()),
               catalogue::messageText(catalogue::kRecordBookPrompt));
     EXPECT_EQ(control("signInButton")->text(), QStringLiteral("OK"));  // Latin, from the layout
@@ -245,7 +246,8 @@ TEST_F(PanelTest, DrivingWarningTable) {
             ASSERT_EQ(services.boxes.size(), 1u);
             EXPECT_EQ(services.boxes[0].owner, &panel);
             EXPECT_EQ(services.boxes[0].title, catalogue::catalogue().caption);
-            EXPECT_EQ(services.boxes[0].text, catalogue::catalogue().slotTexts[catalogue::kDrivingQuestion]);
+            EXPECT_EQ(services.boxes[0].text,
+                      catalogue::catalogue().slotTexts[catalogue::kDrivingQuestion]);
             EXPECT_EQ(services.boxes[0].type, ui::kBoxDrivingQuestion);
         } else {
             EXPECT_TRUE(services.boxes.empty());
@@ -272,7 +274,8 @@ TEST_F(PanelTest, EnterInTheEntryFieldSignsInInsteadOfEndingThePanel) {
         services.onEnd = [&](int) {
             const bool box = services.boxes.size() == 1 &&
                              services.boxes[0].text ==
-                                 catalogue::catalogue().slotTexts[catalogue::kCannotOpenMonitor] + "__monitor.txt";
+                                 catalogue::catalogue().slotTexts[catalogue::kCannotOpenMonitor] +
+                                     "__monitor.txt";
             reportToParent(std::string(signIn.signInAttempted ? "signed in" : "no sign-in") +
                            (box ? ", the monitor file's box" : ", other boxes"));
         };

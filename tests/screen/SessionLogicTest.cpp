@@ -154,7 +154,8 @@ TEST(FailureBox, SaysWhatDidNotStartAndToCallTheInstructor) {
         const char* what;
     } cases[] = {
         {FailedCommand::Trainer, catalogue::kTrainerFailed, "Программа тренера не запустилась"},
-        {FailedCommand::Exercises, catalogue::kExercisesFailed, "Ездовые упражнения не запустились"},
+        {FailedCommand::Exercises, catalogue::kExercisesFailed,
+         "Ездовые упражнения не запустились"},
     };
     QWidget owner;
     for (const auto& c : cases) {

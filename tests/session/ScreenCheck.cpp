@@ -47,7 +47,8 @@ std::optional<std::string> textOf(const std::string& kind, const std::string& na
     if (kind == "text") {
         if (const auto id = catalogue::textIdNamed(name)) return catalogue::messageText(*id);
     } else if (kind == "slot") {
-        if (const auto id = catalogue::slotNamed(name)) return catalogue::catalogue().slotTexts[*id];
+        if (const auto id = catalogue::slotNamed(name))
+            return catalogue::catalogue().slotTexts[*id];
     }
     return std::nullopt;
 }

@@ -13,8 +13,8 @@ using signin::SignInRecordFile;
 
 namespace {
 
-signin::SignInState student(std::string name, std::string number, std::string group, std::string typed,
-                    std::int32_t stCount, std::int32_t grCount) {
+signin::SignInState student(std::string name, std::string number, std::string group,
+                            std::string typed, std::int32_t stCount, std::int32_t grCount) {
     signin::SignInState s;
     s.StName = text::fromUtf8(name);
     s.StNum = text::fromUtf8(number);

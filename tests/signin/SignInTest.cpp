@@ -117,7 +117,8 @@ protected:
             EXPECT_EQ(box.owner, &view.widget);
             EXPECT_EQ(box.title, catalogue::catalogue().caption);
             EXPECT_EQ(box.type, ui::kBoxSignInError);
-            EXPECT_EQ(box.text, catalogue::catalogue().slotTexts[expected[i].slot] + expected[i].appended);
+            EXPECT_EQ(box.text,
+                      catalogue::catalogue().slotTexts[expected[i].slot] + expected[i].appended);
         }
     }
 
@@ -341,7 +342,8 @@ TEST_F(SignInTest, LooksUpTheStudentAndWritesTheRecord) {
         EXPECT_EQ(fileIn(station / "db1.out"),
                   found ? std::optional(text::fromUtf8(*c.record)) : std::nullopt);
         EXPECT_EQ(view.entry, text::fromUtf8(c.shown));
-        EXPECT_EQ(view.label, found ? catalogue::messageText(catalogue::kSignedInLabel) : "label before sign-in");
+        EXPECT_EQ(view.label, found ? catalogue::messageText(catalogue::kSignedInLabel)
+                                    : "label before sign-in");
         ASSERT_TRUE(db.database && db.recordset && db.tableDef);
         EXPECT_TRUE(db.database->isOpen() && db.tableDef->isOpen() && db.recordset->isOpen());
 
@@ -352,7 +354,8 @@ TEST_F(SignInTest, LooksUpTheStudentAndWritesTheRecord) {
         pressOk("12345");
         EXPECT_EQ(services.boxes.size(), boxes);
         EXPECT_EQ(fileIn(station / "db1.out"), record);
-        EXPECT_EQ(view.label, found ? catalogue::messageText(catalogue::kSignedInLabel) : "label before sign-in");
+        EXPECT_EQ(view.label, found ? catalogue::messageText(catalogue::kSignedInLabel)
+                                    : "label before sign-in");
         EXPECT_EQ(state.recordBookText, text::fromUtf8("12345"));
     }
 }

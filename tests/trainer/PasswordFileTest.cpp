@@ -175,11 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"four_bytes", kMagicBytes, catalogue::kCannotReadPasswordFile, true},
         FileCase{"five_bytes", kMagicBytes + "\x01", catalogue::kCannotReadPasswordFile, true},
         FileCase{"six_bytes", kMagicBytes + "\x01\x02", catalogue::kCannotReadPasswordFile, true},
-        FileCase{"seven_bytes", kMagicBytes + "\x01\x02\x03", catalogue::kCannotReadPasswordFile, true},
+        FileCase{"seven_bytes", kMagicBytes + "\x01\x02\x03", catalogue::kCannotReadPasswordFile,
+                 true},
         FileCase{"seven_bytes_wrong_magic", std::string("\0\0\x89\x3E\1\2\3", 7),
                  catalogue::kCannotReadPasswordFile, true},
-        FileCase{"swapped_magic", passwordFileBytes(kSwappedMagic, 4711), catalogue::kBrokenPasswordFile,
-                 false},
+        FileCase{"swapped_magic", passwordFileBytes(kSwappedMagic, 4711),
+                 catalogue::kBrokenPasswordFile, false},
         FileCase{"zero_magic_twelve_bytes", passwordFileBytes(0, 4711, "abcd"),
                  catalogue::kBrokenPasswordFile, false},
         FileCase{"eight_bytes", passwordFileBytes(kMagic, 4711), kAccepted, false},
@@ -196,9 +197,11 @@ TEST_F(TrainerTest, FailureWithAnUnwritableHandOffShowsBothMessagesInTurn) {
         services.answerOk(2);
         services.onEnd = [&](int) {
             ASSERT_EQ(services.boxes.size(), 2u);
-            EXPECT_EQ(services.boxes[0].text, catalogue::messageText(catalogue::kCannotOpenPasswordFile));
+            EXPECT_EQ(services.boxes[0].text,
+                      catalogue::messageText(catalogue::kCannotOpenPasswordFile));
             EXPECT_EQ(services.boxes[0].owner, &dialog);
-            EXPECT_EQ(services.boxes[1].text, catalogue::messageText(catalogue::kCannotOpenHandOff));
+            EXPECT_EQ(services.boxes[1].text,
+                      catalogue::messageText(catalogue::kCannotOpenHandOff));
             EXPECT_EQ(services.boxes[1].owner, nullptr);
             reportToParent("ended");
         };

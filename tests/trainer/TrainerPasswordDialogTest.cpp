@@ -238,14 +238,17 @@ TEST_F(TrainerTest, LayoutShowsAllTextsUnclipped) {
         EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
         EXPECT_FALSE(flags & Qt::FramelessWindowHint);
-        EXPECT_EQ(dialog.windowTitle(), ui::toQString(catalogue::messageText(catalogue::kPasswordTitle)));
+        EXPECT_EQ(dialog.windowTitle(),
+                  ui::toQString(catalogue::messageText(catalogue::kPasswordTitle)));
 
         auto* label = dialog.findChild<QLabel*>("promptLabel");
         auto* group = dialog.findChild<QGroupBox*>("groupBox");
         ASSERT_TRUE(label && group);
         EXPECT_EQ(label->text(), ui::toQString(catalogue::messageText(catalogue::kPasswordPrompt)));
-        EXPECT_EQ(okButton(dialog)->text(), ui::toQString(catalogue::messageText(catalogue::kOkCaption)));
-        EXPECT_EQ(cancelButton(dialog)->text(), ui::toQString(catalogue::messageText(catalogue::kCancelCaption)));
+        EXPECT_EQ(okButton(dialog)->text(),
+                  ui::toQString(catalogue::messageText(catalogue::kOkCaption)));
+        EXPECT_EQ(cancelButton(dialog)->text(),
+                  ui::toQString(catalogue::messageText(catalogue::kCancelCaption)));
         EXPECT_TRUE(group->title().isEmpty());
         for (QPushButton* button : {okButton(dialog), cancelButton(dialog)}) {
             EXPECT_FALSE(button->isDefault());
