@@ -66,15 +66,15 @@ void setCounters(benchmark::State& state, double cpuNs, double rssKb = 0, double
 // db1.out written. The helper's CPU is counted when it is reaped, after the name is shown.
 void signIn(benchmark::State& state, const StudentsFile& f, const Student& student) {
     setenv("VDM_DRIVES", f.drives.c_str(), 1);
-    const std::string typed = cp1251::fromUtf8(student.book);
-    const std::string name = cp1251::fromUtf8(student.name);
+    const std::string typed = text::fromUtf8(student.book);
+    const std::string name = text::fromUtf8(student.name);
     long long cpu = 0;
     for (auto _ : state) {
         QuietServices services;
         RecordingView view;
         view.entry = typed;
-        SignInState signIn;
-        DatabaseObjects db;
+        signin::SignInState signIn;
+        signin::DatabaseObjects db;
         const long long c0 = processCpuNs();
         const long long k0 = reapedChildrenCpuNs();
         const long long t0 = monotonicNs();

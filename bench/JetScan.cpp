@@ -13,14 +13,14 @@ int main(int argc, char** argv) {
     if (argc < 4) return 2;
     try {
         jet::reader::File file(argv[1]);
-        jet::reader::Table table = file.table(cp1251::fromUtf8(argv[2]));
-        const std::string column = cp1251::fromUtf8(argv[3]);
+        jet::reader::Table table = file.table(text::fromUtf8(argv[2]));
+        const std::string column = text::fromUtf8(argv[3]);
         std::size_t c = 0;
         while (c < table.columns().size() &&
-               !cp1251::equalIgnoringCase(table.columns()[c].name, column))
+               !text::equalIgnoringCase(table.columns()[c].name, column))
             ++c;
         if (c == table.columns().size()) return 1;
-        const std::string wanted = argc > 4 ? cp1251::fromUtf8(argv[4]) : std::string();
+        const std::string wanted = argc > 4 ? text::fromUtf8(argv[4]) : std::string();
         const std::uint32_t rows = table.rowCount();
         std::uint32_t match = 0;
         std::string value;

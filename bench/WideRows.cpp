@@ -19,25 +19,25 @@ namespace {
 constexpr int kColumns = 255;
 constexpr int kRows = 5000;
 
-fs::path writeWide(jetwriter::Format format) {
-    jetwriter::Table t{"Wide", {}, {}};
+fs::path writeWide(jetwrite::Format format) {
+    jetwrite::Table t{"Wide", {}, {}};
     for (int c = 0; c < kColumns; ++c)
-        t.columns.push_back({"C" + std::to_string(c), jetwriter::ColumnType::Text, 10});
+        t.columns.push_back({"C" + std::to_string(c), jetwrite::ColumnType::Text, 10});
     for (int r = 0; r < kRows; ++r) {
-        jetwriter::Row row;
+        jetwrite::Row row;
         for (int c = 0; c < kColumns; ++c) row.emplace_back(std::to_string((r + c) % 10));
         t.rows.push_back(std::move(row));
     }
-    jetwriter::Options options;
+    jetwrite::Options options;
     options.format = format;
     const fs::path path = fs::temp_directory_path() /
                           ("rv-bench-wide-" + std::to_string(getpid()) +
-                           (format == jetwriter::Format::Jet3 ? ".jet3.mdb" : ".jet4.mdb"));
-    jetwriter::writeDatabase(path, {t}, options);
+                           (format == jetwrite::Format::Jet3 ? ".jet3.mdb" : ".jet4.mdb"));
+    jetwrite::writeDatabase(path, {t}, options);
     return path;
 }
 
-void wideRows(benchmark::State& state, jetwriter::Format format) {
+void wideRows(benchmark::State& state, jetwrite::Format format) {
     const fs::path path = writeWide(format);
     std::string text;
     std::size_t bytes = 0;
@@ -60,9 +60,9 @@ void wideRows(benchmark::State& state, jetwriter::Format format) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(wideRows, jet3_255_columns, jetwriter::Format::Jet3)
+BENCHMARK_CAPTURE(wideRows, jet3_255_columns, jetwrite::Format::Jet3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(wideRows, jet4_255_columns, jetwriter::Format::Jet4)
+BENCHMARK_CAPTURE(wideRows, jet4_255_columns, jetwrite::Format::Jet4)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // most a weekday's name.
     FUZZ_CHECK(shown.size() <= 600 + 24 * code.size());
     FUZZ_CHECK(text.size() <= 600 + 24 * code.size());
-    if (!jetwriter::firstInvalidUtf8(code)) {
-        FUZZ_CHECK(!jetwriter::firstInvalidUtf8(shown));
-        FUZZ_CHECK(!jetwriter::firstInvalidUtf8(text));
+    if (!jetwrite::firstInvalidUtf8(code)) {
+        FUZZ_CHECK(!jetwrite::firstInvalidUtf8(shown));
+        FUZZ_CHECK(!jetwrite::firstInvalidUtf8(text));
     }
     return 0;
 }

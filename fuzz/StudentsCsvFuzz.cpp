@@ -14,7 +14,7 @@
 #include "JetText.h"
 #include "Utf8.h"
 
-using namespace jetwriter;
+using namespace jetwrite;
 using namespace classlist;
 
 namespace {

@@ -35,8 +35,8 @@ int runProgram(int& argc, char** argv,
     session::StationSession station;
     ui::WindowServices& services = station.services();
     trainer::PasswordState password;
-    catalogue();
-    SignInState signIn;
+    catalogue::catalogue();
+    signin::SignInState signIn;
     LauncherApp app([&] {
         auto panel = std::make_unique<panel::MainPanelDialog>(services, signIn, password);
         station.adopt(*panel, panel->typingField());

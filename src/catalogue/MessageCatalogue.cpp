@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace catalogue {
+
 namespace {
 
 // Every text of the program, written here in UTF-8 and handed out as CP1251.
@@ -18,31 +20,31 @@ struct Entry {
 };
 
 constexpr Entry<SlotId> kSlots[] = {
-    {slot::kNoDatabaseFile, "NoDatabaseFile",
+    {catalogue::kNoDatabaseFile, "NoDatabaseFile",
      "ОШИБКА\n\nПрограмма не может найти файл базы данных по следующему пути:      \n\n"},
-    {slot::kCannotOpenDatabase, "CannotOpenDatabase",
+    {catalogue::kCannotOpenDatabase, "CannotOpenDatabase",
      "ОШИБКА\n\nПрограмма не может открыть базу данных, размещенную по следующему пути:      \n\n"},
-    {slot::kNoStudentsTable, "NoStudentsTable",
+    {catalogue::kNoStudentsTable, "NoStudentsTable",
      "ОШИБКА\n\nПрограмма не может найти таблицу курсантов в базе данных.      "},
-    {slot::kStudentNotFound, "StudentNotFound",
+    {catalogue::kStudentNotFound, "StudentNotFound",
      "Зачетная книжка не найдена в базе данных."
      "\n\n\nПРЕДУПРЕЖДЕНИЕ\n\n"
      "Если Вы перейдете к ездовым упражнениям, не введя корректный номер зачетной книжки, то "
      "результаты упражнения не будут внесены в базу данных, а выполнение упражнения не будет "
      "засчитано."},
-    {slot::kCannotCreateRecord, "CannotCreateRecord",
+    {catalogue::kCannotCreateRecord, "CannotCreateRecord",
      "ОШИБКА\n\nПрограмма не может открыть для записи файл \"db1.out\".   "},
-    {slot::kCannotWriteRecord, "CannotWriteRecord",
+    {catalogue::kCannotWriteRecord, "CannotWriteRecord",
      "ОШИБКА\n\nПрограмма не может сделать запись в файл \"db1.out\".   "},
-    {slot::kCannotOpenStudents, "CannotOpenStudents",
+    {catalogue::kCannotOpenStudents, "CannotOpenStudents",
      "ОШИБКА\n\nПрограмма не может открыть таблицу курсантов в базе данных.      "},
-    {slot::kCannotOpenMonitor, "CannotOpenMonitor",
+    {catalogue::kCannotOpenMonitor, "CannotOpenMonitor",
      "ОШИБКА\n\nПрограмма не может открыть для чтения следующий файл:    \n\n"},
-    {slot::kCannotReadMonitor, "CannotReadMonitor",
+    {catalogue::kCannotReadMonitor, "CannotReadMonitor",
      "ОШИБКА\n\nПрограмма не может прочитать следующий файл:    \n\n"},
-    {slot::kWrongMonitor, "WrongMonitor",
+    {catalogue::kWrongMonitor, "WrongMonitor",
      "ОШИБКА\n\nСледующий файл имеет неправильную структуру:    \n\n"},
-    {slot::kDrivingQuestion, "DrivingQuestion",
+    {catalogue::kDrivingQuestion, "DrivingQuestion",
      "ПРЕДУПРЕЖДЕНИЕ\n\nВы ввели информацию в поле зачетной книжки, но не нажали клавишу  "
      "\"OK\",  поэтому результаты упражнения не будут занесены в базу данных, а упражнение "
      "будет считаться невыполненным.\n\nВы действительно хотите перейти к ездовым "
@@ -50,53 +52,53 @@ constexpr Entry<SlotId> kSlots[] = {
 };
 
 constexpr Entry<TextId> kTexts[] = {
-    {text::kBoxTitle, "BoxTitle", kCaption},
-    {text::kExitCaption, "ExitCaption", "В Ы Х О Д"},
-    {text::kTrainerCaption, "TrainerCaption", "Т р е н е р"},
-    {text::kHelpCaption, "HelpCaption", "П о м о щ ь"},
-    {text::kCannotCreateHandOff, "CannotCreateHandOff",
+    {catalogue::kBoxTitle, "BoxTitle", kCaption},
+    {catalogue::kExitCaption, "ExitCaption", "В Ы Х О Д"},
+    {catalogue::kTrainerCaption, "TrainerCaption", "Т р е н е р"},
+    {catalogue::kHelpCaption, "HelpCaption", "П о м о щ ь"},
+    {catalogue::kCannotCreateHandOff, "CannotCreateHandOff",
      "Программа не может создать файл на диске.\n\nПри работе в Vista или Windows7 стартуйте "
      "программу от имени администратора (кликните иконку правой клавишей мышки и выберите эту "
      "опцию или установите флажок в панели Свойства/Совместимость)."},
-    {text::kReturnCaption, "ReturnCaption", "В о з в р а т"},
-    {text::kCancelCaption, "CancelCaption", "Отмена"},
-    {text::kOkCaption, "OkCaption", "ОК"},  // Cyrillic letters
-    {text::kPasswordTitle, "PasswordTitle", "Ввод пароля тренера"},
-    {text::kPasswordPrompt, "PasswordPrompt", "Пожалуйста, введите пароль:"},
-    {text::kWrongPassword, "WrongPassword", "Пароль неправильный"},
-    {text::kCannotOpenPasswordFile, "CannotOpenPasswordFile",
+    {catalogue::kReturnCaption, "ReturnCaption", "В о з в р а т"},
+    {catalogue::kCancelCaption, "CancelCaption", "Отмена"},
+    {catalogue::kOkCaption, "OkCaption", "ОК"},  // Cyrillic letters
+    {catalogue::kPasswordTitle, "PasswordTitle", "Ввод пароля тренера"},
+    {catalogue::kPasswordPrompt, "PasswordPrompt", "Пожалуйста, введите пароль:"},
+    {catalogue::kWrongPassword, "WrongPassword", "Пароль неправильный"},
+    {catalogue::kCannotOpenPasswordFile, "CannotOpenPasswordFile",
      "ОШИБКА\nПрограмма не может открыть для чтения файл \"vdmdat01.bin\".   "},
-    {text::kCannotReadPasswordFile, "CannotReadPasswordFile",
+    {catalogue::kCannotReadPasswordFile, "CannotReadPasswordFile",
      "ОШИБКА\nПрограмма не может прочитать файл \"vdmdat01.bin\".   "},
-    {text::kBrokenPasswordFile, "BrokenPasswordFile",
+    {catalogue::kBrokenPasswordFile, "BrokenPasswordFile",
      "ОШИБКА\nНарушена структура файла \"vdmdat01.bin\".   "},
-    {text::kCannotOpenHandOff, "CannotOpenHandOff",
+    {catalogue::kCannotOpenHandOff, "CannotOpenHandOff",
      "ОШИБКА\nПрограмма не может открыть для записи файл \"vdm_out.txt\".   "},
-    {text::kCannotWriteHandOff, "CannotWriteHandOff",
+    {catalogue::kCannotWriteHandOff, "CannotWriteHandOff",
      "ОШИБКА\nПрограмма не может сделать запись в файл \"vdm_out.txt\".   "},
-    {text::kRecordBookPrompt, "RecordBookPrompt", " Введите № зачетки:"},
-    {text::kSignedInLabel, "SignedInLabel", " Вход для курсанта:"},
-    {text::kDrivingCaption, "DrivingCaption", "Ездовые упражнения"},
-    {text::kLayoutCaption, "LayoutCaption", "Раскладка:"},
-    {text::kLayoutRussian, "LayoutRussian", "РУС"},
-    {text::kLayoutLatin, "LayoutLatin", "ЛАТ"},
-    {text::kHelpCloseCaption, "HelpCloseCaption", "Закрыть (Esc)"},
-    {text::kCannotOpenHelp, "CannotOpenHelp",
+    {catalogue::kRecordBookPrompt, "RecordBookPrompt", " Введите № зачетки:"},
+    {catalogue::kSignedInLabel, "SignedInLabel", " Вход для курсанта:"},
+    {catalogue::kDrivingCaption, "DrivingCaption", "Ездовые упражнения"},
+    {catalogue::kLayoutCaption, "LayoutCaption", "Раскладка:"},
+    {catalogue::kLayoutRussian, "LayoutRussian", "РУС"},
+    {catalogue::kLayoutLatin, "LayoutLatin", "ЛАТ"},
+    {catalogue::kHelpCloseCaption, "HelpCloseCaption", "Закрыть (Esc)"},
+    {catalogue::kCannotOpenHelp, "CannotOpenHelp",
      "Программа не может открыть документ помощи \"vdm03.pdf\".\n\n"
      "Позовите инструктора."},
-    {text::kTrainerFailed, "TrainerFailed",
+    {catalogue::kTrainerFailed, "TrainerFailed",
      "Программа тренера не запустилась или завершилась с ошибкой.\n\n"
      "Позовите инструктора."},
-    {text::kExercisesFailed, "ExercisesFailed",
+    {catalogue::kExercisesFailed, "ExercisesFailed",
      "Ездовые упражнения не запустились или завершились с ошибкой.\n\n"
      "Позовите инструктора."},
-    {text::kRetryHint, "RetryHint", "Чтобы войти заново, нажмите «В о з в р а т»"},
+    {catalogue::kRetryHint, "RetryHint", "Чтобы войти заново, нажмите «В о з в р а т»"},
 };
 
 }  // namespace
 
-MessageCatalogue::MessageCatalogue() : caption(cp1251::fromUtf8(kCaption)) {
-    for (const auto& e : kSlots) slotTexts[e.key] = cp1251::fromUtf8(e.utf8);
+MessageCatalogue::MessageCatalogue() : caption(text::fromUtf8(kCaption)) {
+    for (const auto& e : kSlots) slotTexts[e.key] = text::fromUtf8(e.utf8);
 }
 
 const MessageCatalogue& catalogue() {
@@ -135,6 +137,8 @@ std::vector<std::string_view> textNames() {
 
 std::string messageText(TextId id) {
     for (const auto& e : kTexts)
-        if (e.key == id) return cp1251::fromUtf8(e.utf8);
+        if (e.key == id) return text::fromUtf8(e.utf8);
     return {};
 }
+
+}  // namespace catalogue

@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace catalogue {
+
 // Ids of messageText, by what each text is for. A type of their own, so that neither a slot nor
-// a bare number is taken for one; text::kX names them.
+// a bare number is taken for one; catalogue::kX names them.
 enum class TextId : std::int32_t {
     kBoxTitle = 0,  // the same text as the catalogue's caption
     kExitCaption = 1,
@@ -40,11 +42,9 @@ enum class TextId : std::int32_t {
     kExercisesFailed = 107,
     kRetryHint = 108,
 };
-namespace text {
 using enum TextId;
-}
 
-// The catalogue's filled slots, by what each message reports; slot::kX names them.
+// The catalogue's filled slots, by what each message reports; catalogue::kX names them too.
 enum class SlotId : int {
     kNoDatabaseFile = 15,
     kCannotOpenDatabase = 16,
@@ -58,9 +58,7 @@ enum class SlotId : int {
     kWrongMonitor = 125,
     kDrivingQuestion = 137,
 };
-namespace slot {
 using enum SlotId;
-}
 
 // The slots' texts by number, read by a slot's id; a slot without a text is empty.
 class SlotTexts {
@@ -96,9 +94,11 @@ const MessageCatalogue& catalogue();
 std::string messageText(TextId id);
 
 // The texts by the names the help document's source quotes them with, which are those of the
-// ids above without their k: slotNamed("StudentNotFound") is slot::kStudentNotFound.
+// ids above without their k: slotNamed("StudentNotFound") is catalogue::kStudentNotFound.
 // nullopt for a name that names no text.
 std::optional<SlotId> slotNamed(std::string_view name);
 std::optional<TextId> textIdNamed(std::string_view name);
 std::vector<std::string_view> slotNames();
 std::vector<std::string_view> textNames();
+
+}  // namespace catalogue

@@ -33,8 +33,8 @@ WriteResult writeCode(char code) {
 
 void handOffAndClose(ui::WindowServices& services, QDialog& panel, HandOffCode code) {
     if (writeCode(static_cast<char>(code)) != WriteResult::Written) {
-        services.messageBox(&panel, messageText(text::kCannotCreateHandOff),
-                            messageText(text::kBoxTitle), ui::kBoxError);
+        services.messageBox(&panel, catalogue::messageText(catalogue::kCannotCreateHandOff),
+                            catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
         fatalExit(services);
     }
     // done() rather than reject(): the panel routes its own reject (Esc, close box) here.
@@ -45,12 +45,12 @@ void handOffExitCode(ui::WindowServices& services) {
     switch (writeCode(static_cast<char>(HandOffCode::Leave))) {
     case WriteResult::Written: return;
     case WriteResult::CannotOpen:
-        services.messageBox(nullptr, messageText(text::kCannotOpenHandOff),
-                            messageText(text::kBoxTitle), ui::kBoxError);
+        services.messageBox(nullptr, catalogue::messageText(catalogue::kCannotOpenHandOff),
+                            catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
         break;
     case WriteResult::CannotWrite:
-        services.messageBox(nullptr, messageText(text::kCannotWriteHandOff),
-                            messageText(text::kBoxTitle), ui::kBoxError);
+        services.messageBox(nullptr, catalogue::messageText(catalogue::kCannotWriteHandOff),
+                            catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
         break;
     }
     fatalExit(services);

@@ -93,7 +93,7 @@ bool hasContent(const std::string& text) {
 
 }  // namespace
 
-MainPanelDialog::MainPanelDialog(ui::WindowServices& services, SignInState& signIn,
+MainPanelDialog::MainPanelDialog(ui::WindowServices& services, signin::SignInState& signIn,
                                  trainer::PasswordState& password)
     : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint),
       services_(services),
@@ -163,12 +163,12 @@ void MainPanelDialog::showEvent(QShowEvent* event) {
 
 // The steps in the order the station has always taken them at start.
 void MainPanelDialog::initialise() {
-    exitButton_->setText(ui::toQString(messageText(text::kExitCaption)));
-    returnButton_->setText(ui::toQString(messageText(text::kReturnCaption)));
-    trainerButton_->setText(ui::toQString(messageText(text::kTrainerCaption)));
-    helpButton_->setText(ui::toQString(messageText(text::kHelpCaption)));
-    drivingButton_->setText(ui::toQString(messageText(text::kDrivingCaption)));
-    label_->setText(ui::toQString(messageText(text::kRecordBookPrompt)));
+    exitButton_->setText(ui::toQString(catalogue::messageText(catalogue::kExitCaption)));
+    returnButton_->setText(ui::toQString(catalogue::messageText(catalogue::kReturnCaption)));
+    trainerButton_->setText(ui::toQString(catalogue::messageText(catalogue::kTrainerCaption)));
+    helpButton_->setText(ui::toQString(catalogue::messageText(catalogue::kHelpCaption)));
+    drivingButton_->setText(ui::toQString(catalogue::messageText(catalogue::kDrivingCaption)));
+    label_->setText(ui::toQString(catalogue::messageText(catalogue::kRecordBookPrompt)));
     entry_->setMaxLength(kEntryLimit);
     activateWindow();
     entry_->setFocus(Qt::OtherFocusReason);
@@ -211,9 +211,9 @@ void MainPanelDialog::onDriving() {
     if (!signIn_.signInAttempted) {
         signIn_.recordBookText = entryText();
         if (hasContent(signIn_.recordBookText)) {
-            const int answer =
-                services_.messageBox(this, catalogue().slotTexts[slot::kDrivingQuestion],
-                                     catalogue().caption, ui::kBoxDrivingQuestion);
+            const int answer = services_.messageBox(
+                this, catalogue::catalogue().slotTexts[catalogue::kDrivingQuestion],
+                catalogue::catalogue().caption, ui::kBoxDrivingQuestion);
             if (answer != ui::kAnswerYes) return;
         }
     }

@@ -28,7 +28,7 @@ public:
     static constexpr const char* kResultFiles[] = {"db1.out",  "db2.out",  "db3a.out", "db3b.out",
                                                    "db3c.out", "db3d.out", "db4.out",  "db5.out"};
 
-    MainPanelDialog(ui::WindowServices& services, SignInState& signIn,
+    MainPanelDialog(ui::WindowServices& services, signin::SignInState& signIn,
                     trainer::PasswordState& password);
     ~MainPanelDialog() override;
 
@@ -66,9 +66,9 @@ private:
     void restoreTypingFont();
 
     ui::WindowServices& services_;
-    SignInState& signIn_;
+    signin::SignInState& signIn_;
     trainer::PasswordState& password_;
-    DatabaseObjects database_;
+    signin::DatabaseObjects database_;
     bool initialised_ = false;
     std::function<void()> afterAttempt_;
 

@@ -11,8 +11,6 @@ namespace ui {
 class WindowServices;
 }
 
-using signin::DatabaseObjects;
-
 namespace panel {
 
 // The panel's controls as the sign-in sees them; texts are CP1251.
@@ -27,7 +25,7 @@ public:
 
 // The OK button: reads the entry and, once per run, finds the student, writes db1.out and shows
 // who signed in. Every failure but "not found" ends the process through the fatal exit.
-void onSignIn(ui::WindowServices& services, SignInView& view, SignInState& state,
-              DatabaseObjects& db);
+void onSignIn(ui::WindowServices& services, SignInView& view, signin::SignInState& state,
+              signin::DatabaseObjects& db);
 
 }  // namespace panel

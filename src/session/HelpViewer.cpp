@@ -32,7 +32,8 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent) {
     view_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     view_->setFocusPolicy(Qt::StrongFocus);
 
-    close_ = new QPushButton(ui::toQString(messageText(text::kHelpCloseCaption)), this);
+    close_ =
+        new QPushButton(ui::toQString(catalogue::messageText(catalogue::kHelpCloseCaption)), this);
     close_->setObjectName(QStringLiteral("helpCloseButton"));
     // The keyboard stays with the pages: Enter or Space must not close them by surprise.
     close_->setFocusPolicy(Qt::NoFocus);

@@ -53,14 +53,14 @@ std::string switchKeys(std::string_view options) {
 std::string indicatorText(const std::string& layout, const std::string& keys) {
     std::string shown;
     if (layout == "ru") {
-        shown = messageText(text::kLayoutRussian);
+        shown = catalogue::messageText(catalogue::kLayoutRussian);
     } else if (layout == "us" || layout == "gb") {
-        shown = messageText(text::kLayoutLatin);
+        shown = catalogue::messageText(catalogue::kLayoutLatin);
     } else {
         for (const char c : layout)
             shown += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    std::string line = messageText(text::kLayoutCaption) + " " + shown;
+    std::string line = catalogue::messageText(catalogue::kLayoutCaption) + " " + shown;
     if (!keys.empty()) line += " (" + keys + ")";
     return line;
 }

@@ -38,18 +38,19 @@ void SessionServices::openDocument(const std::string& fileName) {
     if (screen_->showHelp(path)) return;
     std::fprintf(stderr, "rulevion-menu: the help document %s cannot be read\n",
                  QFile::encodeName(path).constData());
-    messageBox(screen_, messageText(text::kCannotOpenHelp), messageText(text::kBoxTitle),
-               ui::kBoxError);
+    messageBox(screen_, catalogue::messageText(catalogue::kCannotOpenHelp),
+               catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
 }
 
 void showFailureBox(ui::WindowServices& services, QWidget* owner, FailedCommand failed) {
-    TextId id = text::kTrainerFailed;
+    catalogue::TextId id = catalogue::kTrainerFailed;
     switch (failed) {
         case FailedCommand::None: return;
-        case FailedCommand::Trainer: id = text::kTrainerFailed; break;
-        case FailedCommand::Exercises: id = text::kExercisesFailed; break;
+        case FailedCommand::Trainer: id = catalogue::kTrainerFailed; break;
+        case FailedCommand::Exercises: id = catalogue::kExercisesFailed; break;
     }
-    services.messageBox(owner, messageText(id), messageText(text::kBoxTitle), ui::kBoxError);
+    services.messageBox(owner, catalogue::messageText(id),
+                        catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
 }
 
 StationSession::StationSession(ui::WindowServices* inner)
@@ -84,7 +85,7 @@ void StationSession::adopt(QDialog& panel, QWidget* typingField) {
 }
 
 void StationSession::signInAttempted() {
-    if (screen_) screen_->showHint(ui::toQString(messageText(text::kRetryHint)));
+    if (screen_) screen_->showHint(ui::toQString(catalogue::messageText(catalogue::kRetryHint)));
 }
 
 }  // namespace session

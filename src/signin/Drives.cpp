@@ -18,7 +18,7 @@ bool isDriveLetter(char c) {
 }
 
 fs::path driveFolder(char letter) {
-    const char lower = static_cast<char>(cp1251::foldCase(static_cast<unsigned char>(letter)));
+    const char lower = static_cast<char>(text::foldCase(static_cast<unsigned char>(letter)));
     const fs::path plain = drivesRoot() / std::string(1, lower);
     const fs::path wine = drivesRoot() / (std::string(1, lower) + ":");
     std::error_code ec;
@@ -48,14 +48,14 @@ std::optional<std::string> findIgnoringCase(const fs::path& folder, const std::s
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (!cp1251::equalIgnoringCase(cp1251::fromUtf8(entry), name)) continue;
+        if (!text::equalIgnoringCase(text::fromUtf8(entry), name)) continue;
         if (!found || entry < *found) found = entry;
     }
     return found;
 }
 
 fs::path child(const fs::path& folder, const std::string& name) {
-    const std::string utf8 = cp1251::toUtf8(name);
+    const std::string utf8 = text::toUtf8(name);
     std::error_code ec;
     if (fs::exists(folder / utf8, ec)) return folder / utf8;
     if (auto entry = findIgnoringCase(folder, name)) return folder / *entry;

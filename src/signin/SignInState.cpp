@@ -1,5 +1,7 @@
 #include "SignInState.h"
 
+namespace signin {
+
 void SignInState::clear() {
     recordBookText.clear();
     StBook.clear();
@@ -9,3 +11,5 @@ void SignInState::clear() {
     StCount = 0;
     GrCount = 0;
 }
+
+}  // namespace signin

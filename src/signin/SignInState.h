@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace signin {
+
 // What the sign-in learned about the student, shared with the panel. Texts are CP1251.
 struct SignInState {
     bool signInAttempted = false;
@@ -17,3 +19,5 @@ struct SignInState {
     // Empties the texts and zeroes the numbers; the flag is the panel's to clear.
     void clear();
 };
+
+}  // namespace signin

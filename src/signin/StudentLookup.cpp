@@ -20,7 +20,7 @@ namespace {
 
 // Ends the lookup with the message of slot; thrown only inside lookUpStudent.
 struct Failure {
-    SlotId slot;
+    catalogue::SlotId slot;
     std::string appended;
 };
 
@@ -43,11 +43,11 @@ std::string chooseDatabasePath() {
     switch (readMonitorFile()) {
         case MonitorReading::DriveD: return kDatabasePathD;
         case MonitorReading::DriveC: return kDatabasePathC;
-        case MonitorReading::CannotOpen: throw Failure{slot::kCannotOpenMonitor, kMonitorFile};
-        case MonitorReading::CannotRead: throw Failure{slot::kCannotReadMonitor, kMonitorFile};
+        case MonitorReading::CannotOpen: throw Failure{catalogue::kCannotOpenMonitor, kMonitorFile};
+        case MonitorReading::CannotRead: throw Failure{catalogue::kCannotReadMonitor, kMonitorFile};
         case MonitorReading::WrongStructure: break;
     }
-    throw Failure{slot::kWrongMonitor, kMonitorFile};
+    throw Failure{catalogue::kWrongMonitor, kMonitorFile};
 }
 
 void checkDatabaseExists(LookupResult& result, const std::string& databasePath,
@@ -56,7 +56,7 @@ void checkDatabaseExists(LookupResult& result, const std::string& databasePath,
     if (!f) {
         // The box names the Windows path; the technician needs the folder that was searched.
         result.stderrLine = databaseNotFoundLine(file.string());
-        throw Failure{slot::kNoDatabaseFile, databasePath};
+        throw Failure{catalogue::kNoDatabaseFile, databasePath};
     }
     std::fclose(f);
 }
@@ -78,11 +78,11 @@ void openDatabaseObjects(LookupResult& result, DatabaseObjects& db, const std::s
     db.tableDef = std::make_unique<jet::TableDef>(*db.database);
 
     guardedOpen(result, [&] { db.database->open(file.string()); });
-    if (!db.database->isOpen()) throw Failure{slot::kCannotOpenDatabase, databasePath};
+    if (!db.database->isOpen()) throw Failure{catalogue::kCannotOpenDatabase, databasePath};
     guardedOpen(result, [&] { db.tableDef->open(kStudentsTable); });
-    if (!db.tableDef->isOpen()) throw Failure{slot::kNoStudentsTable, {}};
+    if (!db.tableDef->isOpen()) throw Failure{catalogue::kNoStudentsTable, {}};
     guardedOpen(result, [&] { db.recordset->open(*db.tableDef, studentColumns()); });
-    if (!db.recordset->isOpen()) throw Failure{slot::kCannotOpenStudents, {}};
+    if (!db.recordset->isOpen()) throw Failure{catalogue::kCannotOpenStudents, {}};
 }
 
 // A value of the other kind than the column should hold reads as empty text or 0.
@@ -130,7 +130,7 @@ bool findStudent(LookupResult& result, jet::Recordset& records, SignInState& sta
         return true;
     } catch (const jet::Error& error) {
         result.engineErrors.push_back(error.description());
-        throw Failure{slot::kCannotOpenStudents, {}};
+        throw Failure{catalogue::kCannotOpenStudents, {}};
     }
 }
 
@@ -173,8 +173,8 @@ LookupResult lookUpStudent(SignInState& state, DatabaseObjects& db) {
 }
 
 std::string signedInEntry(const SignInState& state) {
-    return state.StName + cp1251::fromUtf8("  (№") + state.StNum +
-           cp1251::fromUtf8(" в группе \"") + state.GrNum + "\")";
+    return state.StName + text::fromUtf8("  (№") + state.StNum +
+           text::fromUtf8(" в группе \"") + state.GrNum + "\")";
 }
 
 }  // namespace signin

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace cp1251 {
+namespace text {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
-}  // namespace cp1251
+}  // namespace text

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace cp1251 {
+namespace text {
 namespace {
 
 // Code points of the bytes 0x80 to 0xFF.
@@ -99,4 +99,4 @@ std::string toUtf8(std::string_view text) {
     return out;
 }
 
-}  // namespace cp1251
+}  // namespace text

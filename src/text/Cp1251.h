@@ -5,7 +5,7 @@
 
 // The station's texts are CP1251 bytes; these convert at the few places where UTF-8 meets them
 // (texts written in this source tree, and the Unicode side of the window system).
-namespace cp1251 {
+namespace text {
 
 // A character with no CP1251 form becomes '?'; a malformed UTF-8 sequence does too.
 std::string fromUtf8(std::string_view utf8);
@@ -21,4 +21,4 @@ char32_t toCodePoint(unsigned char byte);
 // The CP1251 byte of a code point, or -1 where it has none.
 int fromCodePoint(char32_t codePoint);
 
-}  // namespace cp1251
+}  // namespace text

@@ -97,10 +97,10 @@ int TrainerPasswordDialog::exec() {
 }
 
 void TrainerPasswordDialog::initialise() {
-    setWindowTitle(ui::toQString(messageText(text::kPasswordTitle)));
-    ok_->setText(ui::toQString(messageText(text::kOkCaption)));
-    cancel_->setText(ui::toQString(messageText(text::kCancelCaption)));
-    prompt_->setText(ui::toQString(messageText(text::kPasswordPrompt)));
+    setWindowTitle(ui::toQString(catalogue::messageText(catalogue::kPasswordTitle)));
+    ok_->setText(ui::toQString(catalogue::messageText(catalogue::kOkCaption)));
+    cancel_->setText(ui::toQString(catalogue::messageText(catalogue::kCancelCaption)));
+    prompt_->setText(ui::toQString(catalogue::messageText(catalogue::kPasswordPrompt)));
 
     state_.typedPassword.clear();
     state_.storedPassword = 0;
@@ -112,25 +112,25 @@ void TrainerPasswordDialog::initialise() {
 // The box of a failure comes up while the file is still open, before anything is handed over.
 void TrainerPasswordDialog::readPasswordFile() {
     File file(stationfolder::openStationFile(trainer::kPasswordFile, "rb"));
-    if (!file) failInitialisation(text::kCannotOpenPasswordFile);
+    if (!file) failInitialisation(catalogue::kCannotOpenPasswordFile);
 
     char bytes[trainer::kPasswordFileSize];
     const std::size_t count = std::fread(bytes, 1, sizeof bytes, file.get());
     const trainer::PasswordRecord record = trainer::parsePasswordFile({bytes, count});
     if (record.status == trainer::PasswordFileStatus::NoMagic ||
         record.status == trainer::PasswordFileStatus::NoPassword) {
-        showError(text::kCannotReadPasswordFile);
+        showError(catalogue::kCannotReadPasswordFile);
         file.reset();
         errorTail();
     }
     file.reset();
 
     if (record.status != trainer::PasswordFileStatus::Ok)
-        failInitialisation(text::kBrokenPasswordFile);
+        failInitialisation(catalogue::kBrokenPasswordFile);
     state_.storedPassword = record.password;
 }
 
-void TrainerPasswordDialog::failInitialisation(TextId messageId) {
+void TrainerPasswordDialog::failInitialisation(catalogue::TextId messageId) {
     showError(messageId);
     errorTail();
 }
@@ -143,8 +143,9 @@ void TrainerPasswordDialog::errorTail() {
     handoff::fatalExit(services_);
 }
 
-void TrainerPasswordDialog::showError(TextId messageId) {
-    services_.messageBox(this, messageText(messageId), messageText(text::kBoxTitle), ui::kBoxError);
+void TrainerPasswordDialog::showError(catalogue::TextId messageId) {
+    services_.messageBox(this, catalogue::messageText(messageId),
+                         catalogue::messageText(catalogue::kBoxTitle), ui::kBoxError);
 }
 
 void TrainerPasswordDialog::keyPressEvent(QKeyEvent* event) {
@@ -169,7 +170,7 @@ void TrainerPasswordDialog::onOkClicked() {
         accept();
         return;
     }
-    showError(text::kWrongPassword);
+    showError(catalogue::kWrongPassword);
     reject();
 }
 

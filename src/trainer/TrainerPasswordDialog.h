@@ -35,9 +35,9 @@ private:
     void buildLayout();
     void initialise();
     void readPasswordFile();
-    [[noreturn]] void failInitialisation(TextId messageId);
+    [[noreturn]] void failInitialisation(catalogue::TextId messageId);
     [[noreturn]] void errorTail();
-    void showError(TextId messageId);
+    void showError(catalogue::TextId messageId);
 
     void onOkClicked();
     void onCancelClicked();

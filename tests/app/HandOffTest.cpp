@@ -21,7 +21,7 @@ using handoff::HandOffCode;
 namespace {
 
 // The id as the child reports it.
-std::string idText(TextId id) {
+std::string idText(catalogue::TextId id) {
     return std::to_string(static_cast<int>(id));
 }
 
@@ -49,9 +49,10 @@ protected:
         std::string ids;
         for (const auto& box : services.boxes) {
             std::string id = "-1";
-            for (TextId candidate :
-                 {text::kCannotCreateHandOff, text::kCannotOpenHandOff, text::kCannotWriteHandOff})
-                if (box.text == messageText(candidate)) id = idText(candidate);
+            for (catalogue::TextId candidate :
+                 {catalogue::kCannotCreateHandOff, catalogue::kCannotOpenHandOff,
+                  catalogue::kCannotWriteHandOff})
+                if (box.text == catalogue::messageText(candidate)) id = idText(candidate);
             ids += " " + id;
         }
         return ids;
@@ -76,14 +77,14 @@ TEST_F(HandOffTest, FileThatCannotBeCreatedShowsItsBoxOnThePanelThenEndsFatally)
         services.answerOk();
         services.onBox = [&](const ui::RecordingServices::Box& box) {
             EXPECT_EQ(box.owner, &panel);
-            EXPECT_EQ(box.title, messageText(text::kBoxTitle));
+            EXPECT_EQ(box.title, catalogue::messageText(catalogue::kBoxTitle));
             EXPECT_EQ(box.type, ui::kBoxError);
         };
         handoff::handOffAndClose(services, panel, HandOffCode::Driving);
     });
     ASSERT_TRUE(child.finished);
     EXPECT_EQ(child.status, 0);
-    EXPECT_EQ(child.report, "ended " + idText(text::kCannotCreateHandOff));
+    EXPECT_EQ(child.report, "ended " + idText(catalogue::kCannotCreateHandOff));
     EXPECT_TRUE(fs::is_directory(dir / "vdm_out.txt"));
 }
 
@@ -99,7 +100,7 @@ TEST_F(HandOffTest, FailedWriteIsCaughtNotReportedAsHandedOver) {
     });
     ASSERT_TRUE(child.finished);
     EXPECT_EQ(child.status, 0);
-    EXPECT_EQ(child.report, "ended " + idText(text::kCannotCreateHandOff));
+    EXPECT_EQ(child.report, "ended " + idText(catalogue::kCannotCreateHandOff));
 }
 
 TEST_F(HandOffTest, ExitCodeWritesZeroAndReturns) {
@@ -113,12 +114,12 @@ TEST_F(HandOffTest, ExitCodeFailuresShowTheirOwnTextsWithNoOwner) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        TextId textId;
+        catalogue::TextId textId;
     } cases[] = {
         {"cannot open", [&] { fs::create_directory(dir / "vdm_out.txt"); },
-         text::kCannotOpenHandOff},
+         catalogue::kCannotOpenHandOff},
         {"cannot write", [&] { fs::create_symlink("/dev/full", dir / "vdm_out.txt"); },
-         text::kCannotWriteHandOff},
+         catalogue::kCannotWriteHandOff},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +129,7 @@ TEST_F(HandOffTest, ExitCodeFailuresShowTheirOwnTextsWithNoOwner) {
             services.answerOk();
             services.onBox = [&](const ui::RecordingServices::Box& box) {
                 EXPECT_EQ(box.owner, nullptr);
-                EXPECT_EQ(box.title, messageText(text::kBoxTitle));
+                EXPECT_EQ(box.title, catalogue::messageText(catalogue::kBoxTitle));
                 EXPECT_EQ(box.type, ui::kBoxError);
             };
             handoff::handOffExitCode(services);
@@ -220,7 +221,7 @@ TEST_F(HandOffTest, ReadOnlyFolderLeavesTheOldFileUnchanged) {
     chmod(dir.path().c_str(), 0755);
     ASSERT_TRUE(child.finished);
     EXPECT_EQ(child.status, 0);
-    EXPECT_EQ(child.report, "ended " + idText(text::kCannotCreateHandOff));
+    EXPECT_EQ(child.report, "ended " + idText(catalogue::kCannotCreateHandOff));
     EXPECT_EQ(handOff(), "2");
 }
 

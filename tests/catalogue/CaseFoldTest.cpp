@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using cp1251::equalIgnoringCase;
-using cp1251::foldCase;
+using text::equalIgnoringCase;
+using text::foldCase;
 
 namespace {
 
@@ -21,9 +21,9 @@ char32_t expectedLower(char32_t c) {
 TEST(CaseFoldTest, EveryByteFoldsOntoItsLowerCaseLetterAndNothingElseChanges) {
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
-        const char32_t c = cp1251::toCodePoint(byte);
+        const char32_t c = text::toCodePoint(byte);
         SCOPED_TRACE(b);
-        EXPECT_EQ(cp1251::toCodePoint(foldCase(byte)), expectedLower(c));
+        EXPECT_EQ(text::toCodePoint(foldCase(byte)), expectedLower(c));
     }
 }
 
@@ -47,7 +47,7 @@ TEST(CaseFoldTest, ComparesLettersIgnoringCaseAndEverythingElseExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        EXPECT_EQ(equalIgnoringCase(cp1251::fromUtf8(c.a), cp1251::fromUtf8(c.b)), c.equal);
+        EXPECT_EQ(equalIgnoringCase(text::fromUtf8(c.a), text::fromUtf8(c.b)), c.equal);
     }
 }
 

@@ -44,8 +44,8 @@ protected:
     }
 
     // Clicks the panel's button that reads the catalogue's text `id`, as a user does.
-    void press(ProgramRun& run, TextId id) {
-        const QString caption = QString::fromStdString(cp1251::toUtf8(messageText(id)));
+    void press(ProgramRun& run, catalogue::TextId id) {
+        const QString caption = QString::fromStdString(text::toUtf8(catalogue::messageText(id)));
         const std::optional<Control> button =
             run.waitForControl(QStringLiteral("push button"), caption);
         ASSERT_TRUE(button) << "no button \"" << caption.toStdString() << "\"\n" << run.report();
@@ -91,7 +91,7 @@ TEST_F(EndToEnd, DrivingExercisesWithAnEmptyFieldHandsOverFive) {
     ProgramRun run(x, dir.path());
     const QString window = startPanel(run);
     ASSERT_FALSE(window.isEmpty());
-    press(run, text::kDrivingCaption);
+    press(run, catalogue::kDrivingCaption);
     expectEndWith(run, "5");
 }
 
@@ -99,7 +99,7 @@ TEST_F(EndToEnd, TrainerWithTheRightPasswordHandsOverTwo) {
     ProgramRun run(x, dir.path());
     const QString window = startPanel(run);
     ASSERT_FALSE(window.isEmpty());
-    press(run, text::kTrainerCaption);
+    press(run, catalogue::kTrainerCaption);
     const QString dialog = waitForBox(run, window);
     ASSERT_FALSE(dialog.isEmpty());
     run.type(dialog, QStringLiteral("1234"));
@@ -113,7 +113,7 @@ TEST_F(EndToEnd, BrokenPasswordFileEndsWithOneAfterTheBox) {
     ProgramRun run(x, dir.path());
     const QString window = startPanel(run);
     ASSERT_FALSE(window.isEmpty());
-    press(run, text::kTrainerCaption);
+    press(run, catalogue::kTrainerCaption);
     const QString box = waitForBox(run, window);  // the box about the password file
     ASSERT_FALSE(box.isEmpty());
     EXPECT_EQ(handOff(), "<none>") << "handed over before the box was answered";
@@ -145,7 +145,7 @@ TEST_F(EndToEnd, StudentSignsInThenDrivesWithHisRecord) {
         waitForFile(dir / "db1.out", [&](const std::string& bytes) { return bytes == record; }))
         << "no complete sign-in record\n"
         << run.report();
-    press(run, text::kDrivingCaption);
+    press(run, catalogue::kDrivingCaption);
     expectEndWith(run, "5");
     EXPECT_EQ(readFile(dir / "db1.out"), record);
 }

@@ -168,27 +168,27 @@ Mutant zeroPages(const Original& f, Recipe& r, int i) {
 // A school file that Access has edited: rows moved once and twice, moved then deleted, and
 // deleted in place, among plain rows; its live rows are those of students_small.csv.
 std::string editedSchoolFile() {
-    using P = jetwriter::RowPlacement;
+    using P = jetwrite::RowPlacement;
     const std::vector<jettest::StudentRow> live =
         jettest::readCsv(jettest::dataFile("jet/students_small.csv"));
-    auto row = [](const jettest::StudentRow& s) -> jetwriter::Row {
-        auto text = [](const std::string& t) -> jetwriter::Value {
+    auto row = [](const jettest::StudentRow& s) -> jetwrite::Row {
+        auto text = [](const std::string& t) -> jetwrite::Value {
             if (t.empty()) return std::nullopt;
-            return cp1251::toUtf8(t);
+            return text::toUtf8(t);
         };
-        return {cp1251::toUtf8(s.StBook),
+        return {text::toUtf8(s.StBook),
                 text(s.StName),
                 text(s.StNum),
                 text(s.GrNum),
                 s.StCount,
                 s.GrCount};
     };
-    jetwriter::Table t = classlist::studentsTable();
+    jetwrite::Table t = classlist::studentsTable();
     // Each live row is preceded by a gone one with the same number and other values: a reader
     // that took it for live would sign the student in with them.
     for (std::size_t i = 0; i < live.size(); ++i) {
         jettest::StudentRow gone = live[i];
-        gone.StName = cp1251::fromUtf8("Удалённый ") + std::to_string(i);
+        gone.StName = text::fromUtf8("Удалённый ") + std::to_string(i);
         gone.StCount = 999;
         t.rows.push_back(row(gone));
         t.placements.push_back(i % 2 == 0 ? P::Deleted : P::MovedThenDeleted);
@@ -200,7 +200,7 @@ std::string editedSchoolFile() {
             t.staleCopies[t.rows.size() - 1] = row(stale);
         }
     }
-    return jetwriter::databaseBytes({t});
+    return jetwrite::databaseBytes({t});
 }
 
 std::vector<Mutant> mutantsOf(const Fixture& f, std::uint64_t seed) {
@@ -216,7 +216,7 @@ std::vector<Mutant> mutantsOf(const Fixture& f, std::uint64_t seed) {
     auto add = [&](Mutant m) {
         m.original = original;
         m.name = std::string(f.file) + ": " + m.name;
-        m.typed = cp1251::fromUtf8(f.typed[out.size() % f.typed.size()]);
+        m.typed = text::fromUtf8(f.typed[out.size() % f.typed.size()]);
         out.push_back(std::move(m));
     };
     for (int i = 0; i < f.flips; ++i) add(flipBytes(o, r, i));
@@ -254,19 +254,20 @@ std::string judgeSignIn(SignInRun& run) {
         std::vector<Box> boxes;
     } allowed[] = {
         {Outcome::Found, false, {}},
-        {Outcome::NotFound, false, {{slot::kStudentNotFound, ""}}},
+        {Outcome::NotFound, false, {{catalogue::kStudentNotFound, ""}}},
         {Outcome::CannotOpenDatabase,
          true,
-         {{kEngineBox, ""}, {slot::kCannotOpenDatabase, kPathC}}},
-        {Outcome::NoTable, true, {{kEngineBox, ""}, {slot::kNoStudentsTable, ""}}},
-        {Outcome::CannotOpenTable, true, {{kEngineBox, ""}, {slot::kCannotOpenStudents, ""}}},
+         {{kEngineBox, ""}, {catalogue::kCannotOpenDatabase, kPathC}}},
+        {Outcome::NoTable, true, {{kEngineBox, ""}, {catalogue::kNoStudentsTable, ""}}},
+        {Outcome::CannotOpenTable, true, {{kEngineBox, ""}, {catalogue::kCannotOpenStudents, ""}}},
     };
     const bool ended = run.ended.has_value();
     for (const auto& a : allowed)
         if (a.ended == ended && compareBoxes(run, a.boxes).empty()) outcome = a.outcome;
     if (outcome == Outcome::Unexpected)
         detail = (ended ? "ended, " : "returned, ") + compareBoxes(run, {});
-    if (outcome == Outcome::Found && run.view.label != messageText(text::kSignedInLabel)) {
+    if (outcome == Outcome::Found &&
+        run.view.label != catalogue::messageText(catalogue::kSignedInLabel)) {
         outcome = Outcome::Unexpected;
         detail = "found, but the panel does not say so";
     }
@@ -287,9 +288,9 @@ Expected expectedRecords(const char* csv, const std::vector<std::string>& typedU
         jettest::readCsv(jettest::dataFile(std::string("jet/") + csv));
     Expected out;
     for (const std::string& utf8 : typedUtf8) {
-        const std::string typed = cp1251::fromUtf8(utf8);
+        const std::string typed = text::fromUtf8(utf8);
         for (const jettest::StudentRow& s : rows) {
-            if (!cp1251::equalIgnoringCase(s.StBook, typed)) continue;
+            if (!text::equalIgnoringCase(s.StBook, typed)) continue;
             out[typed].row = s;
             out[typed].record = s.StName + "\r\n" + s.StNum + "\r\n" + s.GrNum + "\r\n" + typed +
                                 "\r\n" + std::to_string(s.StCount) + "\r\n" +
@@ -307,7 +308,7 @@ std::vector<std::string> storedForms(const std::string& cp1251) {
     std::string narrow = "\xFF\xFE";
     bool compressible = true;
     for (unsigned char c : cp1251) {
-        const char32_t u = cp1251::toCodePoint(c);
+        const char32_t u = text::toCodePoint(c);
         wide += static_cast<char>(u & 0xFF);
         wide += static_cast<char>((u >> 8) & 0xFF);
         compressible = compressible && u < 0x100;

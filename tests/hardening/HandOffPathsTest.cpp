@@ -25,19 +25,19 @@ namespace {
 
 // The boxes shown, in turn, named by their texts for the texts these roads use.
 std::string boxNames(const ui::RecordingServices& services) {
-    const std::pair<TextId, const char*> known[] = {
-        {text::kCannotCreateHandOff, "create-hand-off"},
-        {text::kCannotOpenPasswordFile, "open-password"},
-        {text::kCannotReadPasswordFile, "read-password"},
-        {text::kBrokenPasswordFile, "broken-password"},
-        {text::kCannotOpenHandOff, "open-hand-off"},
-        {text::kCannotWriteHandOff, "write-hand-off"},
+    const std::pair<catalogue::TextId, const char*> known[] = {
+        {catalogue::kCannotCreateHandOff, "create-hand-off"},
+        {catalogue::kCannotOpenPasswordFile, "open-password"},
+        {catalogue::kCannotReadPasswordFile, "read-password"},
+        {catalogue::kBrokenPasswordFile, "broken-password"},
+        {catalogue::kCannotOpenHandOff, "open-hand-off"},
+        {catalogue::kCannotWriteHandOff, "write-hand-off"},
     };
     std::string names;
     for (const auto& box : services.boxes) {
         const char* name = "unexpected";
         for (const auto& [id, candidate] : known)
-            if (box.text == messageText(id)) name = candidate;
+            if (box.text == catalogue::messageText(id)) name = candidate;
         names += std::string(" ") + name;
     }
     return names;
@@ -156,7 +156,7 @@ TEST_P(UnwritableHandOff, LeavingButtonShowsItsBoxAndEnds) {
     if (row.unprivileged) station.openToEveryone();
     row.arrange(station.folder());
     ui::RecordingServices services;
-    SignInState signIn;
+    signin::SignInState signIn;
     trainer::PasswordState password;
     panel::MainPanelDialog panel(services, signIn, password);
 

@@ -88,9 +88,9 @@ const std::string kMonitorFile = "__monitor.txt";
 const std::string kTenMegabytes(10u << 20, 'x');
 
 // A drive the monitor file picked shows as the database it looks for there (none in these rows).
-const Box kNoDatabaseOnC{slot::kNoDatabaseFile, kPathC};
-const Box kCannotRead{slot::kCannotReadMonitor, kMonitorFile};
-const Box kWrongStructure{slot::kWrongMonitor, kMonitorFile};
+const Box kNoDatabaseOnC{catalogue::kNoDatabaseFile, kPathC};
+const Box kCannotRead{catalogue::kCannotReadMonitor, kMonitorFile};
+const Box kWrongStructure{catalogue::kWrongMonitor, kMonitorFile};
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(MonitorFile, StationFiles, ::testing::Values(
@@ -125,17 +125,17 @@ INSTANTIATE_TEST_SUITE_P(MonitorFile, StationFiles, ::testing::Values(
                    fs::remove(s.folder() / kMonitorFile);
                    link(s, kMonitorFile, "elsewhere/__monitor.txt");
                },
-               {{slot::kCannotOpenMonitor, kMonitorFile}}, false, "1", std::nullopt},
+               {{catalogue::kCannotOpenMonitor, kMonitorFile}}, false, "1", std::nullopt},
     StationRow{"no read permission",
                [](const Station& s) { fs::permissions(s.folder() / kMonitorFile, fs::perms::none); },
-               {{slot::kCannotOpenMonitor, kMonitorFile}}, true, "1", std::nullopt},
+               {{catalogue::kCannotOpenMonitor, kMonitorFile}}, true, "1", std::nullopt},
     StationRow{"named pipe", [](const Station& s) { pipeAt(s.folder() / kMonitorFile); },
                {kCannotRead}, false, "1", std::nullopt}),
     rowName);
 
-const Box kCannotOpenDatabase{slot::kCannotOpenDatabase, kPathC};
+const Box kCannotOpenDatabase{catalogue::kCannotOpenDatabase, kPathC};
 
-const Box kNoStudentsTable{slot::kNoStudentsTable, ""};
+const Box kNoStudentsTable{catalogue::kNoStudentsTable, ""};
 
 // Two of the files that broke libmdb read as databases without a table Students; the other two
 // are refused as files.
@@ -177,38 +177,38 @@ INSTANTIATE_TEST_SUITE_P(Outputs, StationFiles, ::testing::Values(
                    writeFile(s.folder() / "db1.out", "earlier run\r\n");
                    fs::permissions(s.folder() / "db1.out", kReadOnlyFile);
                },
-               {{slot::kCannotCreateRecord, ""}}, true, "1", "earlier run\r\n"},
+               {{catalogue::kCannotCreateRecord, ""}}, true, "1", "earlier run\r\n"},
     StationRow{"read-only station folder",
                [](const Station& s) {
                    withStudents(s);
                    fs::permissions(s.folder(), kReadOnlyFolder);
                },
-               {{slot::kCannotCreateRecord, ""}}, true, std::nullopt, std::nullopt},
+               {{catalogue::kCannotCreateRecord, ""}}, true, std::nullopt, std::nullopt},
     StationRow{"db1.out named pipe",
                [](const Station& s) {
                    withStudents(s);
                    pipeAt(s.folder() / "db1.out");
                },
-               {{slot::kCannotCreateRecord, ""}}, false, "1", "<pipe>"},
+               {{catalogue::kCannotCreateRecord, ""}}, false, "1", "<pipe>"},
     StationRow{"vdm_out.txt on a full disk",
                [](const Station& s) {
                    fs::remove(s.folder() / kMonitorFile);
                    link(s, "vdm_out.txt", "/dev/full");
                },
-               {{slot::kCannotOpenMonitor, kMonitorFile}}, false, "-> /dev/full", std::nullopt},
+               {{catalogue::kCannotOpenMonitor, kMonitorFile}}, false, "-> /dev/full", std::nullopt},
     StationRow{"vdm_out.txt read-only",
                [](const Station& s) {
                    fs::remove(s.folder() / kMonitorFile);
                    writeFile(s.folder() / "vdm_out.txt", "2");
                    fs::permissions(s.folder() / "vdm_out.txt", kReadOnlyFile);
                },
-               {{slot::kCannotOpenMonitor, kMonitorFile}}, true, "2", std::nullopt},
+               {{catalogue::kCannotOpenMonitor, kMonitorFile}}, true, "2", std::nullopt},
     StationRow{"vdm_out.txt named pipe",
                [](const Station& s) {
                    fs::remove(s.folder() / kMonitorFile);
                    pipeAt(s.folder() / "vdm_out.txt");
                },
-               {{slot::kCannotOpenMonitor, kMonitorFile}}, false, "<pipe>", std::nullopt}),
+               {{catalogue::kCannotOpenMonitor, kMonitorFile}}, false, "<pipe>", std::nullopt}),
     rowName);
 // clang-format on
 

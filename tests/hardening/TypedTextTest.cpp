@@ -56,7 +56,7 @@ TEST(TypedText, SignInTakesTheFieldAsTheStationsFieldWouldHoldIt) {
         {"150 characters pasted", [](QLineEdit* f) { paste(f, QString(150, 'a')); },
          std::string(100, 'a'), false, std::nullopt},
         {"a number pasted", [](QLineEdit* f) { paste(f, utf8("ЗК-2024/5")); },
-         cp1251::fromUtf8("ЗК-2024/5"), false,
+         text::fromUtf8("ЗК-2024/5"), false,
          "Кузнецов Дмитрий\r\n5\r\nГруппа 2Б\r\nЗК-2024/5\r\n1\r\n10\r\n"},
         {"a number pasted with its line end", [](QLineEdit* f) { paste(f, "12345\r\n"); },
          "12345", false, found12345},
@@ -74,7 +74,7 @@ TEST(TypedText, SignInTakesTheFieldAsTheStationsFieldWouldHoldIt) {
         {"a character outside the basic plane pasted", [](QLineEdit* f) { paste(f, utf8("ab1😀")); },
          "ab1?", false, std::nullopt},
         {"CP1251 letters typed in another case", [](QLineEdit* f) { type(f, utf8("зк-2024/5")); },
-         cp1251::fromUtf8("зк-2024/5"), false,
+         text::fromUtf8("зк-2024/5"), false,
          "Кузнецов Дмитрий\r\n5\r\nГруппа 2Б\r\nзк-2024/5\r\n1\r\n10\r\n"},
         {"a tab pasted inside", [](QLineEdit* f) { paste(f, "123\t45"); },
          "123\t45", false, std::nullopt},
@@ -97,7 +97,7 @@ TEST(TypedText, SignInTakesTheFieldAsTheStationsFieldWouldHoldIt) {
         ui::RecordingServices services;
         const bool notFound = !row.blank && !row.record;
         if (notFound) services.answerOk();  // the box that the number is not there
-        SignInState signIn;
+        signin::SignInState signIn;
         trainer::PasswordState password;
         panel::MainPanelDialog panel(services, signIn, password);
         panel.show();
@@ -116,10 +116,11 @@ TEST(TypedText, SignInTakesTheFieldAsTheStationsFieldWouldHoldIt) {
             EXPECT_TRUE(services.boxes.empty());
         } else {
             ASSERT_EQ(services.boxes.size(), 1u);
-            EXPECT_EQ(services.boxes[0].text, catalogue().slotTexts[slot::kStudentNotFound]);
+            EXPECT_EQ(services.boxes[0].text,
+                      catalogue::catalogue().slotTexts[catalogue::kStudentNotFound]);
         }
         EXPECT_EQ(station.file("db1.out"),
-                  row.record ? std::optional(cp1251::fromUtf8(*row.record)) : std::nullopt);
+                  row.record ? std::optional(text::fromUtf8(*row.record)) : std::nullopt);
     }
     QApplication::clipboard()->clear();
 }

@@ -9,7 +9,7 @@ namespace {
 using Code = jet::Error::Code;
 
 TEST(ErrorText, EveryCodeHasAWholeCp1251Description) {
-    const std::string heading = cp1251::fromUtf8("ОШИБКА\n\n");
+    const std::string heading = text::fromUtf8("ОШИБКА\n\n");
     for (const Code code :
          {Code::Other, Code::CannotOpenFile, Code::NotADatabase, Code::TableNotFound,
           Code::TableUnreadable, Code::ColumnNotFound, Code::ColumnWrongKind, Code::DamagedData,
@@ -29,7 +29,7 @@ TEST(ErrorText, EveryCodeHasAWholeCp1251Description) {
 
 TEST(ErrorText, NamesTheTableOrColumn) {
     EXPECT_EQ(jet::errorText(Code::TableNotFound, "Students"),
-              cp1251::fromUtf8("ОШИБКА\n\nТаблица \"Students\" не найдена в базе данных."));
+              text::fromUtf8("ОШИБКА\n\nТаблица \"Students\" не найдена в базе данных."));
     EXPECT_NE(jet::errorText(Code::ColumnNotFound, "StCount").find("\"StCount\""),
               std::string::npos);
 }
@@ -44,7 +44,7 @@ TEST(ErrorText, NamesTheKindOfAnUnusableColumn) {
                  {0x0A, "Текстовый"},  {0x0C, "Поле MEMO"},  {0x12, "Вложение"},
                  {0x77, "неизвестный"}};
     for (const auto& c : cases)
-        EXPECT_EQ(cp1251::toUtf8(jet::errorText(Code::ColumnWrongKind, "St$%", c.type)),
+        EXPECT_EQ(text::toUtf8(jet::errorText(Code::ColumnWrongKind, "St$%", c.type)),
                   std::string("ОШИБКА\n\nСтолбец \"St$%\" имеет тип \"") + c.kind +
                       "\": программа не может прочитать его значения.");
 }

@@ -53,7 +53,7 @@ std::vector<std::string> fields(const std::string& line) {
 
 std::string text(const std::string& field) {
     if (field.size() >= 2 && field.front() == '"')
-        return cp1251::fromUtf8(field.substr(1, field.size() - 2));
+        return text::fromUtf8(field.substr(1, field.size() - 2));
     return {};
 }
 
@@ -126,7 +126,7 @@ bool noChildren() {
 }
 
 std::string utf8(const std::string& cp1251) {
-    return cp1251::toUtf8(cp1251);
+    return text::toUtf8(cp1251);
 }
 
 }  // namespace jettest

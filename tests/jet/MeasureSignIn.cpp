@@ -72,12 +72,12 @@ double p95(std::vector<double> v) {
 }
 
 int writeStudents(int n, const char* out) {
-    jetwriter::Table t = classlist::studentsTable();
+    jetwrite::Table t = classlist::studentsTable();
     for (int i = 0; i < n; ++i)
         t.rows.push_back({"B" + std::to_string(1000000 + i), "Курсант Номер " + std::to_string(i),
                           std::to_string(i % 25 + 1), "Группа " + std::to_string(i / 25 + 1),
                           i % 50, 25});
-    jetwriter::writeDatabase(out, {t});
+    jetwrite::writeDatabase(out, {t});
     return 0;
 }
 

@@ -70,7 +70,7 @@ TEST(Reader, KindsFollowTheColumns) {
     EXPECT_EQ(count.number, -5);
     // Column names are matched as the engine does, ignoring case.
     EXPECT_EQ(s.records.value("stcount").number, -5);
-    EXPECT_EQ(s.records.value("GRNUM").text, cp1251::fromUtf8("Вечерняя"));
+    EXPECT_EQ(s.records.value("GRNUM").text, text::fromUtf8("Вечерняя"));
 }
 
 // The sign-in's pattern: one column over every row, then the rest of one row. The rest is read
@@ -175,7 +175,7 @@ TEST(Reader, MissingTableFailsAtTheTableDefinition) {
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), Error::Code::TableNotFound);
         EXPECT_NE(e.description().find("Students"), std::string::npos);
-        EXPECT_EQ(e.description().rfind(cp1251::fromUtf8("ОШИБКА\n\n"), 0), 0u);
+        EXPECT_EQ(e.description().rfind(text::fromUtf8("ОШИБКА\n\n"), 0), 0u);
     }
     EXPECT_FALSE(table.isOpen());
     EXPECT_TRUE(db.isOpen());
@@ -187,10 +187,10 @@ TEST(Reader, MissingTableFailsAtTheTableDefinition) {
         table, {{"grnum", jet::FieldValue::Kind::Text}, {"GrCount", jet::FieldValue::Kind::Long}});
     ASSERT_EQ(records.recordCount(), 2);
     records.moveFirst();
-    EXPECT_EQ(records.value("GrNum").text, cp1251::fromUtf8("Группа 1"));
+    EXPECT_EQ(records.value("GrNum").text, text::fromUtf8("Группа 1"));
     EXPECT_EQ(records.value("GrCount").number, 12);
     records.moveNext();
-    EXPECT_EQ(records.value("GrNum").text, cp1251::fromUtf8("Группа 2Б"));
+    EXPECT_EQ(records.value("GrNum").text, text::fromUtf8("Группа 2Б"));
     EXPECT_EQ(records.value("GrCount").number, 10);
     records.moveNext();
     EXPECT_TRUE(records.isEof());
@@ -222,7 +222,7 @@ TEST(Reader, ColumnsAreCheckedAtTheRecordsetOpen) {
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), c.code) << c.column.name;
             EXPECT_EQ(e.subject(), c.column.name);
-            EXPECT_NE(e.description().find(cp1251::fromUtf8(c.named)), std::string::npos)
+            EXPECT_NE(e.description().find(text::fromUtf8(c.named)), std::string::npos)
                 << jettest::utf8(e.description());
         }
         EXPECT_FALSE(records.isOpen());

@@ -13,13 +13,13 @@
 
 using jet::Error;
 using jettest::StudentRow;
-using jetwriter::Row;
-using jetwriter::Table;
+using jetwrite::Row;
+using jetwrite::Table;
 
 namespace {
 
 std::string cp(const char* utf8) {
-    return cp1251::fromUtf8(utf8);
+    return text::fromUtf8(utf8);
 }
 
 // One row to write and the row the reader must give back.
@@ -96,7 +96,7 @@ TEST_P(WriterRoundTrip, ReadsBackWhatWasWritten) {
         expected.push_back(c.read);
     }
     TempDir dir;
-    jetwriter::writeDatabase(dir / "dbtrener.mdb", {t});
+    jetwrite::writeDatabase(dir / "dbtrener.mdb", {t});
 
     jettest::OpenStudents s(dir / "dbtrener.mdb");
     EXPECT_EQ(s.records.recordCount(), static_cast<std::int32_t>(expected.size()));
@@ -121,20 +121,20 @@ struct SchemaCase {
 const SchemaCase kSchemaCases[] = {
     {"count_as_text",
      [](Table& t) {
-         t.columns[4].type = jetwriter::ColumnType::Text;
+         t.columns[4].type = jetwrite::ColumnType::Text;
          t.columns[4].maxChars = 10;
          t.rows[0][4] = std::string("3");
      },
      "StCount", Error::Code::ColumnWrongKind},
     {"name_as_date",
      [](Table& t) {
-         t.columns[1].type = jetwriter::ColumnType::DateTime;
-         t.rows[0][1] = jetwriter::DateTime{45000.5};
+         t.columns[1].type = jetwrite::ColumnType::DateTime;
+         t.rows[0][1] = jetwrite::DateTime{45000.5};
      },
      "StName", Error::Code::ColumnWrongKind},
     {"group_count_as_yes_no",
      [](Table& t) {
-         t.columns[5].type = jetwriter::ColumnType::Boolean;
+         t.columns[5].type = jetwrite::ColumnType::Boolean;
          t.rows[0][5] = true;
      },
      "GrCount", Error::Code::ColumnWrongKind},
@@ -157,7 +157,7 @@ TEST_P(SchemaMismatch, RecordsetDoesNotOpen) {
     t.rows.push_back(Row{"1", "A", "1", "G", 1, 1});
     GetParam().change(t);
     TempDir dir;
-    jetwriter::writeDatabase(dir / "dbtrener.mdb", {t});
+    jetwrite::writeDatabase(dir / "dbtrener.mdb", {t});
 
     jet::Database db(jettest::realHelper());
     db.open((dir / "dbtrener.mdb").string());

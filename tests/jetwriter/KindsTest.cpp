@@ -11,14 +11,14 @@
 #include "Readers.h"
 #include "TempDir.h"
 
-using jetwriter::ColumnType;
-using jetwriter::Currency;
-using jetwriter::DateTime;
-using jetwriter::Decimal;
-using jetwriter::Format;
-using jetwriter::Row;
-using jetwriter::RowPlacement;
-using jetwriter::Table;
+using jetwrite::ColumnType;
+using jetwrite::Currency;
+using jetwrite::DateTime;
+using jetwrite::Decimal;
+using jetwrite::Format;
+using jetwrite::Row;
+using jetwrite::RowPlacement;
+using jetwrite::Table;
 
 namespace {
 
@@ -172,9 +172,9 @@ TEST_P(Kinds, ReadBackByTheIndependentReaders) {
     const Table table = c.table();
     TempDir dir;
     const std::string file = (dir / "kinds.mdb").string();
-    jetwriter::Options options;
+    jetwrite::Options options;
     options.format = c.format;
-    jetwriter::writeDatabase(file, {table}, options);
+    jetwrite::writeDatabase(file, {table}, options);
 
     EXPECT_EQ(mdbTool("mdb-ver", {file}), std::string(c.version) + "\n");
     std::vector<std::string> args = kExportOptions;
@@ -206,18 +206,18 @@ TEST(Calculated, MisreadByBothIndependentReadersTheirPropertiesReadRight) {
     const Table table{
         "Calc",
         {{"Surname", ColumnType::Text},
-         jetwriter::calculatedColumn("StName", ColumnType::Text, "[Surname] & \" И.\""),
-         jetwriter::calculatedColumn("Lessons", ColumnType::Long, "Len([Surname])"),
-         jetwriter::calculatedColumn("Fee", ColumnType::Double, "[Lessons] / 4"),
-         jetwriter::calculatedColumn("Paid", ColumnType::Currency, "CCur([Fee])"),
-         jetwriter::calculatedColumn("Rate", ColumnType::Decimal, "CDec([Fee])", 2),
-         jetwriter::calculatedColumn("Notes", ColumnType::Memo, "[StName] & [StName]")},
+         jetwrite::calculatedColumn("StName", ColumnType::Text, "[Surname] & \" И.\""),
+         jetwrite::calculatedColumn("Lessons", ColumnType::Long, "Len([Surname])"),
+         jetwrite::calculatedColumn("Fee", ColumnType::Double, "[Lessons] / 4"),
+         jetwrite::calculatedColumn("Paid", ColumnType::Currency, "CCur([Fee])"),
+         jetwrite::calculatedColumn("Rate", ColumnType::Decimal, "CDec([Fee])", 2),
+         jetwrite::calculatedColumn("Notes", ColumnType::Memo, "[StName] & [StName]")},
         {{"Иванов", "Иванов И.", 6, 1.5, Currency{15000}, Decimal{"1.5"}, "Иванов И.Иванов И."}}};
     TempDir dir;
     const std::string file = (dir / "calc.accdb").string();
-    jetwriter::Options options;
+    jetwrite::Options options;
     options.format = Format::Ace;
-    jetwriter::writeDatabase(file, {table}, options);
+    jetwrite::writeDatabase(file, {table}, options);
 
     // mdb-prop prints a column's properties in an order of its own.
     const std::string props = mdbTool("mdb-prop", {file, "Calc"}) + "\n";

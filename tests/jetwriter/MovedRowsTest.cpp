@@ -11,11 +11,11 @@
 #include "Readers.h"
 #include "TempDir.h"
 
-using jetwriter::ColumnType;
-using jetwriter::Format;
-using jetwriter::Row;
-using jetwriter::RowPlacement;
-using jetwriter::Table;
+using jetwrite::ColumnType;
+using jetwrite::Format;
+using jetwrite::Row;
+using jetwrite::RowPlacement;
+using jetwrite::Table;
 
 namespace {
 
@@ -95,9 +95,9 @@ TEST_P(MovedRows, LieOnThePagesAsAccessLeavesThem) {
     Table t = students({RowPlacement::InPlace, RowPlacement::Moved, RowPlacement::MovedTwice,
                         RowPlacement::MovedThenDeleted, RowPlacement::Deleted});
     t.staleCopies[2] = {"O2", 20};
-    jetwriter::Options options;
+    jetwrite::Options options;
     options.format = format;
-    const TableOnDisk disk = tableOnDisk(jetwriter::databaseBytes({t}, options), format);
+    const TableOnDisk disk = tableOnDisk(jetwrite::databaseBytes({t}, options), format);
 
     // The original places come first, in row order: one per row.
     ASSERT_GE(disk.order.size(), 5u);
@@ -133,9 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Writer, MovedRows,
 std::string exported(const Table& t, Format format) {
     TempDir dir;
     const std::string file = (dir / "moved.mdb").string();
-    jetwriter::Options options;
+    jetwrite::Options options;
     options.format = format;
-    jetwriter::writeDatabase(file, {t}, options);
+    jetwrite::writeDatabase(file, {t}, options);
     return mdbTool("mdb-export", {file, t.name});
 }
 
@@ -152,7 +152,7 @@ TEST(MovedRowsReaders, ReadTheLiveRowsWhenLeftBehindCopiesAreMarkedDeleted) {
 
     TempDir dir;
     const std::string file = (dir / "moved.mdb").string();
-    jetwriter::writeDatabase(file, {t});
+    jetwrite::writeDatabase(file, {t});
     const QJsonObject got = readWithMdbReader(file)["data"].toObject()["Students"].toObject();
     EXPECT_EQ(got["rowCount"].toInteger(), 4);
     EXPECT_EQ(got["rows"].toArray(), (QJsonArray{QJsonArray{"B1", 1}, QJsonArray{"B4", 4},

@@ -56,7 +56,7 @@ QJsonObject readWithMdbReader(const std::filesystem::path& file) {
     return doc.object();
 }
 
-std::string expectedMdbExport(const jetwriter::Table& table) {
+std::string expectedMdbExport(const jetwrite::Table& table) {
     std::string out;
     for (std::size_t c = 0; c < table.columns.size(); ++c)
         out += (c ? "," : "") + table.columns[c].name;
@@ -84,7 +84,7 @@ namespace {
 // which is part of the value here.
 QString exactQString(const std::string& utf8) {
     QString out;
-    const std::vector<char32_t> cps = jetwriter::decodeUtf8(utf8).value();
+    const std::vector<char32_t> cps = jetwrite::decodeUtf8(utf8).value();
     for (char32_t cp : cps) {
         if (QChar::requiresSurrogates(cp)) {
             out.append(QChar(QChar::highSurrogate(cp)));
@@ -98,7 +98,7 @@ QString exactQString(const std::string& utf8) {
 
 }  // namespace
 
-QJsonArray expectedJsonRows(const jetwriter::Table& table) {
+QJsonArray expectedJsonRows(const jetwrite::Table& table) {
     QJsonArray rows;
     for (const auto& row : table.rows) {
         QJsonArray values;

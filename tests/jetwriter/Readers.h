@@ -23,9 +23,9 @@ QJsonObject readWithMdbReader(const std::filesystem::path& file);
 
 // What `mdb-export FILE TABLE` prints for `table`: text in double quotes with quotes doubled,
 // Null and empty text alike as nothing, integers in decimal.
-std::string expectedMdbExport(const jetwriter::Table& table);
+std::string expectedMdbExport(const jetwrite::Table& table);
 
 // The rows of `table` in the JSON form read-mdb.mjs prints.
-QJsonArray expectedJsonRows(const jetwriter::Table& table);
+QJsonArray expectedJsonRows(const jetwrite::Table& table);
 
 std::string dataFile(const std::string& name);

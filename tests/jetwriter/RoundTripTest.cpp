@@ -12,10 +12,10 @@
 #include "Readers.h"
 #include "TempDir.h"
 
-using jetwriter::Column;
-using jetwriter::ColumnType;
-using jetwriter::Row;
-using jetwriter::Table;
+using jetwrite::Column;
+using jetwrite::ColumnType;
+using jetwrite::Row;
+using jetwrite::Table;
 
 namespace {
 
@@ -199,7 +199,7 @@ TEST_P(RoundTrip, BothReadersGiveBackEveryValue) {
     const std::vector<Table> tables = GetParam().tables();
     TempDir dir;
     const std::string file = (dir / "test.mdb").string();
-    jetwriter::writeDatabase(file, tables);
+    jetwrite::writeDatabase(file, tables);
 
     std::string names;
     QJsonArray jsonNames;

@@ -12,7 +12,7 @@
 
 using classlist::CsvError;
 using classlist::NumberDamage;
-using jetwriter::Row;
+using jetwrite::Row;
 
 namespace {
 
@@ -124,7 +124,7 @@ void PrintTo(const GoodCsv& c, std::ostream* os) {
 class CsvReads : public testing::TestWithParam<GoodCsv> {};
 
 TEST_P(CsvReads, EveryValueAsWritten) {
-    const jetwriter::Table t = classlist::readStudentsCsv(GetParam().csv);
+    const jetwrite::Table t = classlist::readStudentsCsv(GetParam().csv);
     EXPECT_EQ(t.name, "Students");
     ASSERT_EQ(t.columns.size(), 6u);
     EXPECT_EQ(t.rows, GetParam().rows);
@@ -400,7 +400,7 @@ TEST(CsvDuplicates, FoundWithTheSignInsFold) {
             ASSERT_EQ(list.table.rows.size(), 2u);
             const bool noted = std::any_of(list.notes.begin(), list.notes.end(),
                                            [](const auto& n) { return n.kind == Kind::Duplicate; });
-            EXPECT_EQ(noted, cp1251::equalIgnoringCase(cp1251::fromUtf8(a), cp1251::fromUtf8(b)))
+            EXPECT_EQ(noted, text::equalIgnoringCase(text::fromUtf8(a), text::fromUtf8(b)))
                 << a << " / " << b;
         }
     }
@@ -465,17 +465,17 @@ TEST(CsvRobustness, MutatedInputGivesRowsOrACsvError) {
             }
         }
         try {
-            const jetwriter::Table t = classlist::readStudentsCsv(s);
+            const jetwrite::Table t = classlist::readStudentsCsv(s);
             ++accepted;
             for (const Row& row : t.rows) {
                 ASSERT_EQ(row.size(), 6u);
                 for (std::size_t c = 0; c < 4; ++c) {
                     if (!row[c]) continue;
                     const auto& text = std::get<std::string>(*row[c]);
-                    ASSERT_TRUE(jetwriter::decodeUtf8(text).has_value()) << s;
+                    ASSERT_TRUE(jetwrite::decodeUtf8(text).has_value()) << s;
                 }
             }
-            ASSERT_NO_THROW(jetwriter::databaseBytes({t})) << s;
+            ASSERT_NO_THROW(jetwrite::databaseBytes({t})) << s;
         } catch (const CsvError&) {
         }
     }

@@ -42,10 +42,10 @@ std::string utf16le(std::u16string_view text) {
 }
 
 std::string cp1251(const std::string& utf8) {
-    return cp1251::fromUtf8(utf8);
+    return text::fromUtf8(utf8);
 }
 
-using jetwriter::Row;
+using jetwrite::Row;
 
 struct Sheet {
     const char* name;
@@ -120,7 +120,7 @@ TEST_P(ToolReadsSheet, WritesEveryStudentAndReportsIt) {
     const ProcessResult r = tool({"students", (dir / "list.csv").string(), out});
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.err;
     EXPECT_EQ(r.err, "");
-    jetwriter::Table expected = classlist::studentsTable();
+    jetwrite::Table expected = classlist::studentsTable();
     expected.rows = GetParam().rows;
     EXPECT_EQ(mdbTool("mdb-export", {out, "Students"}), expectedMdbExport(expected));
     for (const std::string& part : GetParam().report)
@@ -236,7 +236,7 @@ TEST(ToolStudents, HundredThousandRowsReadBack) {
     const ProcessResult r = tool({"students", (dir / "list.csv").string(), out});
     ASSERT_TRUE(r.finished && r.exitCode == 0) << r.err;
 
-    const jetwriter::Table expected = classlist::readStudentsCsv(csv);
+    const jetwrite::Table expected = classlist::readStudentsCsv(csv);
     EXPECT_EQ(mdbTool("mdb-count", {out, "Students"}), "100000\n");
     EXPECT_EQ(mdbTool("mdb-export", {out, "Students"}), expectedMdbExport(expected));
     const QJsonObject read = readWithMdbReader(out);

@@ -16,9 +16,9 @@
 #include "TempDir.h"
 #include "Utf8.h"
 
-using jetwriter::ColumnType;
-using jetwriter::Row;
-using jetwriter::Table;
+using jetwrite::ColumnType;
+using jetwrite::Row;
+using jetwrite::Table;
 namespace fs = std::filesystem;
 
 namespace {
@@ -73,14 +73,14 @@ const TextCase kTextCases[] = {
 
 TEST(JetText, StoresTextInTheFormAccessUses) {
     for (const TextCase& c : kTextCases) {
-        EXPECT_EQ(jetwriter::encodeJetText(*jetwriter::decodeUtf8(c.utf8)), c.stored) << c.utf8;
+        EXPECT_EQ(jetwrite::encodeJetText(*jetwrite::decodeUtf8(c.utf8)), c.stored) << c.utf8;
     }
     const std::vector<char32_t> withNul = {U'a', U'\0', U'b'};
-    EXPECT_EQ(jetwriter::encodeJetText(withNul), std::nullopt);
+    EXPECT_EQ(jetwrite::encodeJetText(withNul), std::nullopt);
 }
 
 TEST(JetText, DatabaseHoldsLatinCompressedAndCyrillicWide) {
-    const std::string db = jetwriter::databaseBytes(
+    const std::string db = jetwrite::databaseBytes(
         {students({{"12345", "Иванов", "ab1", "Группа", 1, 2}})}, {kFixedTime});
     EXPECT_NE(db.find(bytes({0xFF, 0xFE, '1', '2', '3', '4', '5'})), std::string::npos);
     EXPECT_NE(db.find(bytes({0xFF, 0xFE, 'a', 'b', '1'})), std::string::npos);
@@ -100,7 +100,7 @@ TEST(WriterFile, DataPagesAndTableDefinitionsAreAccountedExactly) {
                           std::to_string(i % 25), i % 5 ? Row::value_type("Группа") : std::nullopt,
                           i, -i});
     const Table small{"Small", {{"A", ColumnType::Long}}, {{1}, {2}, {3}}};
-    const std::string db = jetwriter::databaseBytes({t, small}, {kFixedTime});
+    const std::string db = jetwrite::databaseBytes({t, small}, {kFixedTime});
 
     ASSERT_EQ(db.size() % 4096, 0u);
     const std::size_t pages = db.size() / 4096;
@@ -142,10 +142,10 @@ TEST(WriterFile, DataPagesAndTableDefinitionsAreAccountedExactly) {
 TEST(WriterFile, SameTablesAndTimeGiveTheSameBytesOnDiskAndInMemory) {
     const std::vector<Table> tables = {students({{"1", "Иван", "2", "3", 4, 5}})};
     TempDir dir;
-    jetwriter::writeDatabase(dir / "a.mdb", tables, {kFixedTime});
-    EXPECT_EQ(readFile(dir / "a.mdb"), jetwriter::databaseBytes(tables, {kFixedTime}));
-    EXPECT_EQ(jetwriter::databaseBytes(tables, {kFixedTime}),
-              jetwriter::databaseBytes(tables, {kFixedTime}));
+    jetwrite::writeDatabase(dir / "a.mdb", tables, {kFixedTime});
+    EXPECT_EQ(readFile(dir / "a.mdb"), jetwrite::databaseBytes(tables, {kFixedTime}));
+    EXPECT_EQ(jetwrite::databaseBytes(tables, {kFixedTime}),
+              jetwrite::databaseBytes(tables, {kFixedTime}));
 }
 
 // ---- Bad input
@@ -155,7 +155,7 @@ struct BadInput {
     const char* name;
     std::function<std::vector<Table>()> tables;
     const char* message;  // part of the error text
-    jetwriter::Format format = jetwriter::Format::Jet4;
+    jetwrite::Format format = jetwrite::Format::Jet4;
 };
 
 std::string cyrillic(int n) {
@@ -164,7 +164,7 @@ std::string cyrillic(int n) {
     return s;
 }
 
-Table oneColumn(const char* tableName, jetwriter::Column column, std::vector<Row> rows = {}) {
+Table oneColumn(const char* tableName, jetwrite::Column column, std::vector<Row> rows = {}) {
     return Table{tableName, {std::move(column)}, std::move(rows)};
 }
 
@@ -287,19 +287,19 @@ const BadInput kBadInputs[] = {
     {"DecimalTooWide",
      [] {
          return std::vector<Table>{
-             oneColumn("T", {"N", ColumnType::Decimal, 0, 5, 2}, {{jetwriter::Decimal{"1234.5"}}})};
+             oneColumn("T", {"N", ColumnType::Decimal, 0, 5, 2}, {{jetwrite::Decimal{"1234.5"}}})};
      },
      "1234.5 does not fit DECIMAL(5, 2)"},
     {"DecimalWithComma",
      [] {
          return std::vector<Table>{
-             oneColumn("T", {"N", ColumnType::Decimal, 0, 5, 2}, {{jetwriter::Decimal{"1,5"}}})};
+             oneColumn("T", {"N", ColumnType::Decimal, 0, 5, 2}, {{jetwrite::Decimal{"1,5"}}})};
      },
      "\"1,5\" is not a decimal number"},
     {"StaleCopyOfARowNotMovedTwice",
      [] {
          Table t = oneColumn("T", {"L", ColumnType::Long}, {{1}});
-         t.placements = {jetwriter::RowPlacement::Moved};
+         t.placements = {jetwrite::RowPlacement::Moved};
          t.staleCopies[0] = {2};
          return std::vector<Table>{t};
      },
@@ -308,15 +308,15 @@ const BadInput kBadInputs[] = {
      [] {
          return std::vector<Table>{oneColumn("T", {"A", ColumnType::Text, 10}, {{"日本"}})};
      },
-     "code page 1251 does not have", jetwriter::Format::Jet3},
+     "code page 1251 does not have", jetwrite::Format::Jet3},
     {"DecimalInAccess97",
      [] {
          return std::vector<Table>{oneColumn("T", {"N", ColumnType::Decimal})};
      },
-     "Access 97 files have no DECIMAL columns", jetwriter::Format::Jet3},
+     "Access 97 files have no DECIMAL columns", jetwrite::Format::Jet3},
     {"CalculatedColumnInAccess2000",
      [] {
-         jetwriter::Column c{"Full", ColumnType::Text};
+         jetwrite::Column c{"Full", ColumnType::Text};
          c.calculated = true;
          return std::vector<Table>{oneColumn("T", c)};
      },
@@ -325,14 +325,14 @@ const BadInput kBadInputs[] = {
      [] {
          Table t{"T", {}, {}};
          for (int c = 0; c < 3; ++c) {
-             jetwriter::Column column{"C" + std::to_string(c), ColumnType::Long};
+             jetwrite::Column column{"C" + std::to_string(c), ColumnType::Long};
              column.calculated = true;
              column.expression = std::string(1000, 'x');
              t.columns.push_back(column);
          }
          return std::vector<Table>{t};
      },
-     "table \"T\": the calculated columns' names and expressions take", jetwriter::Format::Ace},
+     "table \"T\": the calculated columns' names and expressions take", jetwrite::Format::Ace},
 };
 
 void PrintTo(const BadInput& c, std::ostream* os) {
@@ -345,11 +345,11 @@ TEST_P(WriterRefuses, WithAClearMessageAndLeavesTheOldFile) {
     TempDir dir;
     writeFile(dir / "out.mdb", "old contents");
     try {
-        jetwriter::Options options;
+        jetwrite::Options options;
         options.format = GetParam().format;
-        jetwriter::writeDatabase(dir / "out.mdb", GetParam().tables(), options);
+        jetwrite::writeDatabase(dir / "out.mdb", GetParam().tables(), options);
         FAIL() << "no error";
-    } catch (const jetwriter::Error& e) {
+    } catch (const jetwrite::Error& e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
     }
     EXPECT_EQ(readFile(dir / "out.mdb"), "old contents");
@@ -370,8 +370,8 @@ TEST(WriterFile, ReplacesAnOldFileOnSuccess) {
     TempDir dir;
     writeFile(dir / "out.mdb", "old contents");
     const std::vector<Table> tables = {students({{"1", "Иван", "2", "3", 4, 5}})};
-    jetwriter::writeDatabase(dir / "out.mdb", tables, {kFixedTime});
-    EXPECT_EQ(readFile(dir / "out.mdb"), jetwriter::databaseBytes(tables, {kFixedTime}));
+    jetwrite::writeDatabase(dir / "out.mdb", tables, {kFixedTime});
+    EXPECT_EQ(readFile(dir / "out.mdb"), jetwrite::databaseBytes(tables, {kFixedTime}));
     EXPECT_EQ(entries(dir.path()), 1u);
 }
 
@@ -381,9 +381,9 @@ TEST(WriterFile, FailsCleanlyWhenThePlaceCannotTakeTheFile) {
     writeFile(dir / "taken.mdb" / "inside", "x");
     const std::vector<Table> tables = {students({})};
 
-    EXPECT_THROW(jetwriter::writeDatabase(dir / "missing" / "out.mdb", tables), jetwriter::Error);
-    EXPECT_THROW(jetwriter::writeDatabase(dir / "taken.mdb", tables), jetwriter::Error);
-    EXPECT_THROW(jetwriter::writeDatabase(dir.path() / "", tables), jetwriter::Error);
+    EXPECT_THROW(jetwrite::writeDatabase(dir / "missing" / "out.mdb", tables), jetwrite::Error);
+    EXPECT_THROW(jetwrite::writeDatabase(dir / "taken.mdb", tables), jetwrite::Error);
+    EXPECT_THROW(jetwrite::writeDatabase(dir.path() / "", tables), jetwrite::Error);
     EXPECT_EQ(entries(dir.path()), 1u);  // no temporary file left behind
     EXPECT_EQ(readFile(dir / "taken.mdb" / "inside"), "x");
 }
@@ -405,8 +405,8 @@ TEST(WriterFile, FailedWriteMidwayLeavesNothing) {
         const rlimit limit{256 * 1024, 256 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         try {
-            jetwriter::writeDatabase(dir / "out.mdb", {t});
-        } catch (const jetwriter::Error& e) {
+            jetwrite::writeDatabase(dir / "out.mdb", {t});
+        } catch (const jetwrite::Error& e) {
             _exit(std::strstr(e.what(), "cannot write") ? 42 : 43);
         }
         _exit(0);

@@ -81,14 +81,15 @@ TEST(HelpSourceCoverage, QuotesEveryTextOfTheProgram) {
     ASSERT_FALSE(source.isEmpty());
     EXPECT_TRUE(source.contains(QStringLiteral("{{caption}}")));
     int filled = 0;
-    for (const std::string& text : catalogue().slotTexts) filled += text.empty() ? 0 : 1;
-    EXPECT_EQ(slotNames().size(), static_cast<std::size_t>(filled)) << "a filled slot has no name";
-    for (const std::string_view name : slotNames()) {
+    for (const std::string& text : catalogue::catalogue().slotTexts) filled += text.empty() ? 0 : 1;
+    EXPECT_EQ(catalogue::slotNames().size(), static_cast<std::size_t>(filled))
+        << "a filled slot has no name";
+    for (const std::string_view name : catalogue::slotNames()) {
         const QString placeholder = QStringLiteral("{{slot %1}}").arg(QLatin1String(name));
         EXPECT_TRUE(source.contains(placeholder)) << placeholder.toStdString();
     }
-    for (const std::string_view name : textNames()) {
-        if (textIdNamed(name) == text::kBoxTitle) continue;  // the caption's
+    for (const std::string_view name : catalogue::textNames()) {
+        if (catalogue::textIdNamed(name) == catalogue::kBoxTitle) continue;  // the caption's
         const QString placeholder = QStringLiteral("{{text %1}}").arg(QLatin1String(name));
         EXPECT_TRUE(source.contains(placeholder)) << placeholder.toStdString();
     }

@@ -47,7 +47,7 @@ protected:
     TempDir dir;
     ScopedCwd cwd{dir.path()};
     ui::RecordingServices services;
-    SignInState signIn;
+    signin::SignInState signIn;
     trainer::PasswordState password;
     panel::MainPanelDialog panel{services, signIn, password};
 };
@@ -55,16 +55,17 @@ protected:
 TEST_F(PanelTest, CaptionsComeFromTheCatalogueByteForByte) {
     const struct {
         const char* control;
-        TextId textId;
-    } captions[] = {{"exitButton", text::kExitCaption},
-                    {"returnButton", text::kReturnCaption},
-                    {"trainerButton", text::kTrainerCaption},
-                    {"helpButton", text::kHelpCaption},
-                    {"drivingButton", text::kDrivingCaption}};
+        catalogue::TextId textId;
+    } captions[] = {{"exitButton", catalogue::kExitCaption},
+                    {"returnButton", catalogue::kReturnCaption},
+                    {"trainerButton", catalogue::kTrainerCaption},
+                    {"helpButton", catalogue::kHelpCaption},
+                    {"drivingButton", catalogue::kDrivingCaption}};
     for (const auto& c : captions)
-        EXPECT_EQ(ui::fromQString(control(c.control)->text()), messageText(c.textId)) << c.control;
+        EXPECT_EQ(ui::fromQString(control(c.control)->text()), catalogue::messageText(c.textId))
+            << c.control;
     EXPECT_EQ(ui::fromQString(control<QLabel>("promptLabel")->text()),
-              messageText(text::kRecordBookPrompt));
+              catalogue::messageText(catalogue::kRecordBookPrompt));
     EXPECT_EQ(control("signInButton")->text(), QStringLiteral("OK"));  // Latin, from the layout
     for (QPushButton* b : panel.findChildren<QPushButton*>()) {
         EXPECT_FALSE(b->isDefault()) << b->objectName().toStdString();
@@ -138,7 +139,7 @@ TEST_F(PanelTest, SignedInLineIsReadableWholeInTheField) {
     for (const auto& line : lines) {
         SCOPED_TRACE(line.utf8);
         panel::SignInView& view = panel;
-        view.setEntryText(cp1251::fromUtf8(line.utf8));
+        view.setEntryText(text::fromUtf8(line.utf8));
         const QString shown = entry()->text();
         EXPECT_EQ(shown, QString::fromUtf8(line.utf8));
         EXPECT_EQ(entry()->toolTip(), shown);
@@ -201,7 +202,7 @@ TEST(PanelStart, RemovesAllEightResultFilesAndClearsTheSignIn) {
     fs::create_directory(dir / "db3b.out");  // cannot be removed: passed over
     writeFile(dir / "db3b.out" / "x", "x");
     ui::RecordingServices services;
-    SignInState signIn;
+    signin::SignInState signIn;
     signIn.signInAttempted = true;
     signIn.StName = "old";
     signIn.StCount = 7;
@@ -244,8 +245,9 @@ TEST_F(PanelTest, DrivingWarningTable) {
         if (c.answer) {
             ASSERT_EQ(services.boxes.size(), 1u);
             EXPECT_EQ(services.boxes[0].owner, &panel);
-            EXPECT_EQ(services.boxes[0].title, catalogue().caption);
-            EXPECT_EQ(services.boxes[0].text, catalogue().slotTexts[slot::kDrivingQuestion]);
+            EXPECT_EQ(services.boxes[0].title, catalogue::catalogue().caption);
+            EXPECT_EQ(services.boxes[0].text,
+                      catalogue::catalogue().slotTexts[catalogue::kDrivingQuestion]);
             EXPECT_EQ(services.boxes[0].type, ui::kBoxDrivingQuestion);
         } else {
             EXPECT_TRUE(services.boxes.empty());
@@ -272,7 +274,8 @@ TEST_F(PanelTest, EnterInTheEntryFieldSignsInInsteadOfEndingThePanel) {
         services.onEnd = [&](int) {
             const bool box = services.boxes.size() == 1 &&
                              services.boxes[0].text ==
-                                 catalogue().slotTexts[slot::kCannotOpenMonitor] + "__monitor.txt";
+                                 catalogue::catalogue().slotTexts[catalogue::kCannotOpenMonitor] +
+                                     "__monitor.txt";
             reportToParent(std::string(signIn.signInAttempted ? "signed in" : "no sign-in") +
                            (box ? ", the monitor file's box" : ", other boxes"));
         };

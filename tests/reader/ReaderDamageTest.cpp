@@ -71,7 +71,7 @@ struct DamageCase {
     const char* name;
     void (*damage)(readertest::JetBytes&, std::uint32_t tdef, std::uint32_t data);
     Failure failure;
-    jetwriter::Format format = jetwriter::Format::Jet4;
+    jetwrite::Format format = jetwrite::Format::Jet4;
 };
 
 class HandMadeDamage : public ::testing::TestWithParam<DamageCase> {};
@@ -92,7 +92,7 @@ TEST_P(HandMadeDamage, EndsInAReadError) {
 constexpr std::uint32_t kGrCountEntry = 63 + 5 * 25;
 // Jet3: entries from 43, 18 bytes each, the fixed offset at 14 and the length at 16.
 constexpr std::uint32_t kJet3GrCountEntry = 43 + 5 * 18;
-constexpr auto kJet3 = jetwriter::Format::Jet3;
+constexpr auto kJet3 = jetwrite::Format::Jet3;
 
 // Jet3 row 0 ends the page: its null mask (1 byte), its variable count (1), then the offsets of
 // variable columns 0, 1, ... (1 byte each) backwards; a row this short has no jump table.
@@ -297,13 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A Jet3 row past 256 bytes adds 256 to its one-byte offsets from the column its jump table
 // names on; naming another column moves a border between two values.
 TEST(HandMadeJet3Damage, JumpTableNamingAnotherColumn) {
-    using jetwriter::ColumnType;
-    const jetwriter::Table table{
+    using jetwrite::ColumnType;
+    const jetwrite::Table table{
         "Long",
         {{"A", ColumnType::Text, 255}, {"B", ColumnType::Text, 255}, {"C", ColumnType::Text, 10}},
         {{std::string(200, 'a'), std::string(100, 'b'), std::string("c")}}};
     for (const std::uint8_t jump : {0, 1, 3, 0xFF}) {
-        auto bytes = readertest::written({table}, jetwriter::Format::Jet3);
+        auto bytes = readertest::written({table}, jetwrite::Format::Jet3);
         const std::uint32_t page = bytes.dataPages(bytes.firstTableDefPage()).at(0);
         // From the row's end: the null mask, the variable count, the jump table's one entry.
         std::uint8_t* entry = jet3RowEnd(bytes, page) - 3;
@@ -320,13 +320,13 @@ TEST(HandMadeJet3Damage, JumpTableNamingAnotherColumn) {
 // Calculated values whose wrapper, decimal form or properties do not add up: a value is never
 // read past or short of what its wrapper says, and a type the properties cannot give is refused.
 TEST(HandMadeCalculatedDamage, WrappersAndPropertiesThatDoNotAddUp) {
-    using jetwriter::ColumnType;
-    const jetwriter::Table table{"Calc",
+    using jetwrite::ColumnType;
+    const jetwrite::Table table{"Calc",
                                  {{"A", ColumnType::Text},
-                                  jetwriter::calculatedColumn("N", ColumnType::Long, "7"),
-                                  jetwriter::calculatedColumn("D", ColumnType::Decimal, "1.5", 2),
-                                  jetwriter::calculatedColumn("T", ColumnType::Text, "\"abc\"")},
-                                 {{std::string("x"), 7, jetwriter::Decimal{"1.5"}, "abc"}}};
+                                  jetwrite::calculatedColumn("N", ColumnType::Long, "7"),
+                                  jetwrite::calculatedColumn("D", ColumnType::Decimal, "1.5", 2),
+                                  jetwrite::calculatedColumn("T", ColumnType::Text, "\"abc\"")},
+                                 {{std::string("x"), 7, jetwrite::Decimal{"1.5"}, "abc"}}};
     const auto bytes = [](std::initializer_list<int> b) {
         std::string out;
         for (int v : b) out.push_back(static_cast<char>(v));
@@ -350,7 +350,7 @@ TEST(HandMadeCalculatedDamage, WrappersAndPropertiesThatDoNotAddUp) {
         {"property block cut short", std::string("MR2\0", 4) + bytes({0x32, 0, 0, 0}),
          std::string("MR2\0", 4) + bytes({0x32, 0x10, 0, 0}), Failure::TableUnreadable},
     };
-    const std::string written = readertest::written({table}, jetwriter::Format::Ace).bytes;
+    const std::string written = readertest::written({table}, jetwrite::Format::Ace).bytes;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         readertest::JetBytes damaged{written};

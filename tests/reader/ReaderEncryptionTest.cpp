@@ -16,11 +16,11 @@ using jet::reader::ReadError;
 
 namespace {
 
-std::string studentsIn(jetwriter::Format format) {
-    jetwriter::Options options;
+std::string studentsIn(jetwrite::Format format) {
+    jetwrite::Options options;
     options.created = std::chrono::system_clock::time_point{};
     options.format = format;
-    return jetwriter::databaseBytes({readertest::students(30)}, options);
+    return jetwrite::databaseBytes({readertest::students(30)}, options);
 }
 
 struct EncryptionCase {
@@ -34,21 +34,21 @@ void PrintTo(const EncryptionCase& c, std::ostream* os) {
 }
 
 const EncryptionCase kCases[] = {
-    {"aceAgile", [] { return testfiles::officeEncrypted(studentsIn(jetwriter::Format::Ace)); },
+    {"aceAgile", [] { return testfiles::officeEncrypted(studentsIn(jetwrite::Format::Ace)); },
      true},
     {"aceRc4CryptoApi",
-     [] { return testfiles::officeEncrypted(studentsIn(jetwriter::Format::Ace), 4, 2); }, true},
+     [] { return testfiles::officeEncrypted(studentsIn(jetwrite::Format::Ace), 4, 2); }, true},
     {"msisamPasswordKeyed",
-     [] { return testfiles::msisamEncrypted(studentsIn(jetwriter::Format::Jet4)); }, true},
+     [] { return testfiles::msisamEncrypted(studentsIn(jetwrite::Format::Jet4)); }, true},
     // A Jet4 password guards only the opening in Access; the pages are as without one.
     {"jet4WithADatabasePassword",
      [] {
-         std::string bytes = studentsIn(jetwriter::Format::Jet4);
+         std::string bytes = studentsIn(jetwrite::Format::Jet4);
          readertest::setMaskedHeader(bytes, 0x42, 0x00730070, 4, false);  // "ps", UTF-16
          return bytes;
      },
      false},
-    {"aceWithoutAnEncodingKey", [] { return studentsIn(jetwriter::Format::Ace); }, false},
+    {"aceWithoutAnEncodingKey", [] { return studentsIn(jetwrite::Format::Ace); }, false},
 };
 
 class Encryption : public ::testing::TestWithParam<EncryptionCase> {};

@@ -72,7 +72,7 @@ Rows readAll(Table& t) {
     for (std::uint32_t r = 0; r < t.rowCount(); ++r) {
         std::vector<Cell> row;
         for (std::size_t c = 0; c < t.columns().size(); ++c) {
-            const std::string text = cp1251::toUtf8(t.text(r, c));
+            const std::string text = text::toUtf8(t.text(r, c));
             if (t.isNull(r, c)) {
                 EXPECT_EQ(text, "") << "row " << r << " column " << c;
                 row.emplace_back();
@@ -100,7 +100,7 @@ class FixtureFile : public ::testing::TestWithParam<FixtureCase> {};
 TEST_P(FixtureFile, ReadsEveryRowAsMeant) {
     const FixtureCase& c = GetParam();
     File file(dataFile(c.file).string());
-    Table t = file.table(cp1251::fromUtf8(c.table));
+    Table t = file.table(text::fromUtf8(c.table));
     const Rows expected = c.csv ? readCsv(dataFile(c.csv)) : c.inlineRows;
     EXPECT_EQ(t.rowCount(), expected.size());
     EXPECT_EQ(t.definedRowCount(), expected.size());
@@ -111,13 +111,13 @@ TEST_P(FixtureFile, ReadsEveryRowAsMeant) {
 TEST_P(FixtureFile, TextComparesAsItReads) {
     const FixtureCase& c = GetParam();
     File file(dataFile(c.file).string());
-    Table t = file.table(cp1251::fromUtf8(c.table));
+    Table t = file.table(text::fromUtf8(c.table));
     for (std::uint32_t row = 0; row < t.rowCount(); ++row)
         for (std::size_t column = 0; column < t.columns().size(); ++column) {
             if (!jet::reader::readableAsText(t.columns()[column].type)) continue;
             const std::string text = t.text(row, column);
             EXPECT_TRUE(t.textEquals(row, column, text)) << row << " " << column;
-            EXPECT_TRUE(t.textEquals(row, column, cp1251::folded(text))) << row << " " << column;
+            EXPECT_TRUE(t.textEquals(row, column, text::folded(text))) << row << " " << column;
             EXPECT_FALSE(t.textEquals(row, column, text + "x")) << row << " " << column;
             if (!text.empty())
                 EXPECT_FALSE(t.textEquals(row, column, text.substr(1))) << row << " " << column;
@@ -252,7 +252,7 @@ TEST(AccessFiles, CalculatedColumnsReadAsTheirResults) {
         const std::vector<std::string> values = split(line);
         ASSERT_EQ(values.size(), names.size());
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::string ours = cp1251::toUtf8(t.text(r, at[i]));
+            const std::string ours = text::toUtf8(t.text(r, at[i]));
             if (types[i].rfind("Text", 0) == 0 || types[i].rfind("Memo", 0) == 0)
                 EXPECT_EQ(ours, values[i]) << names[i] << " row " << r;
             else
@@ -281,9 +281,9 @@ TEST(TableLookup, TableNamesFoldCaseAsTheCatalogueDoes) {
         readertest::written({readertest::students(3), groups}).save(dir.path(), "two.mdb");
     File file(path.string());
     EXPECT_EQ(file.tableNames(),
-              (std::vector<std::string>{"Students", cp1251::fromUtf8("Группы")}));
+              (std::vector<std::string>{"Students", text::fromUtf8("Группы")}));
     EXPECT_EQ(file.table("sTuDeNtS").rowCount(), 3u);
-    EXPECT_EQ(file.table(cp1251::fromUtf8("гРУППЫ")).rowCount(), 2u);
+    EXPECT_EQ(file.table(text::fromUtf8("гРУППЫ")).rowCount(), 2u);
     try {
         file.table("MSysObjects");  // a system table is not a user table
         FAIL() << "found";
@@ -318,7 +318,7 @@ TEST(TableLookup, FilesThatAreNoDatabaseAreToldApart) {
 // Our writer's files, small and big enough for a usage map on its own bitmap page.
 TEST(WriterFiles, RoundTripEveryValue) {
     for (const int count : {0, 1, 700, 30000}) {
-        const jetwriter::Table written = readertest::students(count);
+        const jetwrite::Table written = readertest::students(count);
         TempDir dir;
         const auto path = readertest::written({written}).save(dir.path(), "s.mdb");
         File file(path.string());
@@ -330,7 +330,7 @@ TEST(WriterFiles, RoundTripEveryValue) {
             for (std::size_t c = 0; c < 4; ++c) {
                 t.textInto(r, c, text);
                 const std::string expected =
-                    row[c] ? cp1251::fromUtf8(std::get<std::string>(*row[c])) : "";
+                    row[c] ? text::fromUtf8(std::get<std::string>(*row[c])) : "";
                 ASSERT_EQ(text, expected) << "row " << r << " column " << c;
                 ASSERT_EQ(t.isNull(r, c), !row[c]);
             }
@@ -344,22 +344,22 @@ TEST(WriterFiles, RoundTripEveryValue) {
 // inside its wrapper, memos in the row, on a long-value page and on a chain; a Yes/No result
 // is a kind no caller reads as text.
 TEST(WriterFiles, CalculatedColumnsOfEveryResultKind) {
-    using jetwriter::ColumnType;
-    using jetwriter::Currency;
-    using jetwriter::Decimal;
+    using jetwrite::ColumnType;
+    using jetwrite::Currency;
+    using jetwrite::Decimal;
     const std::string longName = "Ёлкина " + std::string(240, 'x');
     const std::string chained = std::string(9000, 'b') + "Ж" + "end";
-    jetwriter::Table table{
+    jetwrite::Table table{
         "Calc",
         {{"Surname", ColumnType::Text},
-         jetwriter::calculatedColumn("StName", ColumnType::Text, "[Surname] & \" \" & [First]"),
-         jetwriter::calculatedColumn("Lessons", ColumnType::Long, "Len([Surname])"),
-         jetwriter::calculatedColumn("Fee", ColumnType::Double, "[Lessons] / 4"),
-         jetwriter::calculatedColumn("Paid", ColumnType::Currency, "CCur([Fee])"),
-         jetwriter::calculatedColumn("Rate", ColumnType::Decimal, "CDec([Fee])", 4),
-         jetwriter::calculatedColumn("Notes", ColumnType::Memo, "[Surname] & [Surname]"),
-         jetwriter::calculatedColumn("Small", ColumnType::Integer, "-5"),
-         jetwriter::calculatedColumn("Passed", ColumnType::Boolean, "[Lessons] > 2"),
+         jetwrite::calculatedColumn("StName", ColumnType::Text, "[Surname] & \" \" & [First]"),
+         jetwrite::calculatedColumn("Lessons", ColumnType::Long, "Len([Surname])"),
+         jetwrite::calculatedColumn("Fee", ColumnType::Double, "[Lessons] / 4"),
+         jetwrite::calculatedColumn("Paid", ColumnType::Currency, "CCur([Fee])"),
+         jetwrite::calculatedColumn("Rate", ColumnType::Decimal, "CDec([Fee])", 4),
+         jetwrite::calculatedColumn("Notes", ColumnType::Memo, "[Surname] & [Surname]"),
+         jetwrite::calculatedColumn("Small", ColumnType::Integer, "-5"),
+         jetwrite::calculatedColumn("Passed", ColumnType::Boolean, "[Lessons] > 2"),
          {"First", ColumnType::Text}},
         {{"Иванов", "Иванов Иван", 12, 2.5, Currency{-1234567},
           Decimal{"-123456789012345678901234.5678"}, "коротко", -5, true, "Иван"},
@@ -371,7 +371,7 @@ TEST(WriterFiles, CalculatedColumnsOfEveryResultKind) {
           true, ""}}};
     TempDir dir;
     File file(
-        readertest::written({table}, jetwriter::Format::Ace).save(dir.path(), "c.accdb").string());
+        readertest::written({table}, jetwrite::Format::Ace).save(dir.path(), "c.accdb").string());
     Table t = file.table("Calc");
     ASSERT_EQ(t.rowCount(), 4u);
     const std::vector<std::vector<std::string>> expected = {
@@ -382,7 +382,7 @@ TEST(WriterFiles, CalculatedColumnsOfEveryResultKind) {
         {"Сидоров", "", "0", "-0.5", "7", "7", std::string(1000, 'm') + "Ю", "0"}};
     for (std::uint32_t r = 0; r < expected.size(); ++r) {
         for (std::size_t c = 0; c < expected[r].size(); ++c)
-            EXPECT_EQ(cp1251::toUtf8(t.text(r, c)), expected[r][c])
+            EXPECT_EQ(text::toUtf8(t.text(r, c)), expected[r][c])
                 << "row " << r << " column " << c;
         EXPECT_EQ(t.isNull(r, 1), r == 2);
         EXPECT_EQ(t.number(r, 2), r == 1 ? INT32_MIN : r == 0 ? 12 : 0);
@@ -435,8 +435,8 @@ TEST(Jet3Text, ReadInTheHeadersCodePage) {
         File file((dir / "97.mdb").string());
         Table t = file.table("table");
         ASSERT_EQ(t.rowCount(), 2u);
-        EXPECT_EQ(cp1251::toUtf8(t.text(0, 0)), c.z) << c.codePage;
-        EXPECT_EQ(cp1251::toUtf8(t.text(1, 0)), c.v) << c.codePage;
+        EXPECT_EQ(text::toUtf8(t.text(0, 0)), c.z) << c.codePage;
+        EXPECT_EQ(text::toUtf8(t.text(1, 0)), c.v) << c.codePage;
     }
 }
 
@@ -519,7 +519,7 @@ TEST_P(MovedRows, ReadAsMeant) {
         const int i = std::stoi(books.back().substr(1));
         EXPECT_EQ(t.number(r, 4), i);
         EXPECT_EQ(t.number(r, 5), -i);
-        EXPECT_EQ(cp1251::toUtf8(t.text(r, 1)), "Имя " + std::to_string(i));
+        EXPECT_EQ(text::toUtf8(t.text(r, 1)), "Имя " + std::to_string(i));
     }
     EXPECT_EQ(books, GetParam().books);
 }

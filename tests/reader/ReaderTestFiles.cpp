@@ -16,10 +16,10 @@ std::filesystem::path dataFile(const std::string& relative) {
     return std::filesystem::path(dir) / relative;
 }
 
-jetwriter::Table students(int rows) {
-    jetwriter::Table t = classlist::studentsTable();
+jetwrite::Table students(int rows) {
+    jetwrite::Table t = classlist::studentsTable();
     for (int i = 0; i < rows; ++i) {
-        jetwriter::Value num;
+        jetwrite::Value num;
         if (i % 2 == 0) num = std::to_string(i);
         t.rows.push_back({"B" + std::to_string(i), "Имя " + std::to_string(i), num,
                           std::string("Группа"), std::int32_t{i}, std::int32_t{-i}});
@@ -27,12 +27,12 @@ jetwriter::Table students(int rows) {
     return t;
 }
 
-JetBytes written(const std::vector<jetwriter::Table>& tables, jetwriter::Format format) {
-    jetwriter::Options options;
+JetBytes written(const std::vector<jetwrite::Table>& tables, jetwrite::Format format) {
+    jetwrite::Options options;
     options.created = std::chrono::system_clock::time_point{};
     options.format = format;
-    JetBytes file{jetwriter::databaseBytes(tables, options)};
-    if (format == jetwriter::Format::Jet3) file.pageSize = 2048;
+    JetBytes file{jetwrite::databaseBytes(tables, options)};
+    if (format == jetwrite::Format::Jet3) file.pageSize = 2048;
     return file;
 }
 

@@ -15,7 +15,7 @@ std::filesystem::path dataFile(const std::string& relative);
 
 // Table Students (StBook, StName, StNum, GrNum as Text; StCount, GrCount as Long) with `rows`
 // rows: StBook "B<i>", StName "Имя <i>", StNum Null on odd rows, StCount i, GrCount -i.
-jetwriter::Table students(int rows);
+jetwrite::Table students(int rows);
 
 // A Jet4 file (or, with pageSize 2048, a Jet3 one) as bytes, with helpers that find and change
 // its pages.
@@ -41,8 +41,8 @@ struct JetBytes {
     std::filesystem::path save(const std::filesystem::path& dir, const std::string& name) const;
 };
 
-JetBytes written(const std::vector<jetwriter::Table>& tables,
-                 jetwriter::Format format = jetwriter::Format::Jet4);
+JetBytes written(const std::vector<jetwrite::Table>& tables,
+                 jetwrite::Format format = jetwrite::Format::Jet4);
 
 // Changes a field of the RC4-masked header (Jet3: 126 bytes from 0x18; Jet4 and ACE: 128).
 void setMaskedHeader(std::string& bytes, std::size_t offset, std::uint32_t value, int size,

@@ -156,7 +156,7 @@ TEST(StoredText, BecomesCp1251) {
     for (const auto& c : cases) {
         std::string out;
         jet::reader::detail::appendStoredText(c.stored, out);
-        EXPECT_EQ(out, cp1251::fromUtf8(c.utf8)) << c.utf8;
+        EXPECT_EQ(out, text::fromUtf8(c.utf8)) << c.utf8;
     }
 }
 
@@ -194,14 +194,14 @@ TEST(StoredText, ComparedAsStoredWhereThatTells) {
         {std::string("A\0B\0", 4), "ab", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(jet::reader::detail::storedTextEquals(c.stored, cp1251::fromUtf8(c.text)),
+        EXPECT_EQ(jet::reader::detail::storedTextEquals(c.stored, text::fromUtf8(c.text)),
                   c.equal)
             << c.text;
         // Where it tells, it tells what decoding and comparing would.
         std::string decoded;
         jet::reader::detail::appendStoredText(c.stored, decoded);
         if (c.equal)
-            EXPECT_EQ(*c.equal, cp1251::equalIgnoringCase(decoded, cp1251::fromUtf8(c.text)))
+            EXPECT_EQ(*c.equal, text::equalIgnoringCase(decoded, text::fromUtf8(c.text)))
                 << c.text;
     }
 }
@@ -220,7 +220,7 @@ TEST(Jet3CodePages, BecomeCp1251) {
     for (const auto& c : cases) {
         std::string out;
         jet::reader::detail::appendCodePageText(c.stored, c.codePage, out);
-        EXPECT_EQ(out, cp1251::fromUtf8(c.utf8)) << c.codePage;
+        EXPECT_EQ(out, text::fromUtf8(c.utf8)) << c.codePage;
     }
 }
 
@@ -316,7 +316,7 @@ protected:
 
 // A long value is decoded no further than the caller takes: the helper's reply cap.
 TEST(LongValueText, IsCutAtTheLimit) {
-    jetwriter::Table t{"Notes", {{"Note", jetwriter::ColumnType::Memo}}, {}};
+    jetwrite::Table t{"Notes", {{"Note", jetwrite::ColumnType::Memo}}, {}};
     const std::string note = std::string(9000, 'a') + std::string(3000, 'b');
     t.rows.push_back({note});
     TempDir dir;

@@ -23,7 +23,7 @@ std::string waitForText(session::LayoutIndicator& indicator, const std::string& 
     std::string shown;
     do {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-        shown = cp1251::toUtf8(ui::fromQString(indicator.text()));
+        shown = text::toUtf8(ui::fromQString(indicator.text()));
     } while (shown != wanted && clock.elapsed() < kStateDeadlineMs);
     return shown;
 }

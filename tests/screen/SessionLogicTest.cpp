@@ -129,7 +129,7 @@ TEST(KeyboardLayout, IndicatorNamesTheLayoutAndItsSwitch) {
         {"de", "Caps Lock", "Раскладка: DE (Caps Lock)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cp1251::toUtf8(session::indicatorText(c.layout, c.keys)), c.shown);
+        EXPECT_EQ(text::toUtf8(session::indicatorText(c.layout, c.keys)), c.shown);
 }
 
 TEST(StationScreen, EdgeColoursAverageEachSide) {
@@ -150,11 +150,12 @@ TEST(StationScreen, EdgeColoursAverageEachSide) {
 TEST(FailureBox, SaysWhatDidNotStartAndToCallTheInstructor) {
     const struct {
         FailedCommand failed;
-        TextId text;
+        catalogue::TextId text;
         const char* what;
     } cases[] = {
-        {FailedCommand::Trainer, text::kTrainerFailed, "Программа тренера не запустилась"},
-        {FailedCommand::Exercises, text::kExercisesFailed, "Ездовые упражнения не запустились"},
+        {FailedCommand::Trainer, catalogue::kTrainerFailed, "Программа тренера не запустилась"},
+        {FailedCommand::Exercises, catalogue::kExercisesFailed,
+         "Ездовые упражнения не запустились"},
     };
     QWidget owner;
     for (const auto& c : cases) {
@@ -164,10 +165,10 @@ TEST(FailureBox, SaysWhatDidNotStartAndToCallTheInstructor) {
         ASSERT_EQ(services.boxes.size(), 1u);
         const ui::RecordingServices::Box& box = services.boxes[0];
         EXPECT_EQ(box.owner, &owner);
-        EXPECT_EQ(box.text, messageText(c.text));
-        EXPECT_EQ(box.title, messageText(text::kBoxTitle));
+        EXPECT_EQ(box.text, catalogue::messageText(c.text));
+        EXPECT_EQ(box.title, catalogue::messageText(catalogue::kBoxTitle));
         EXPECT_EQ(box.type, ui::kBoxError);
-        const std::string shown = cp1251::toUtf8(box.text);
+        const std::string shown = text::toUtf8(box.text);
         EXPECT_NE(shown.find(c.what), std::string::npos) << shown;
         EXPECT_NE(shown.find("Позовите инструктора"), std::string::npos) << shown;
     }

@@ -67,7 +67,7 @@ TEST_F(SessionProgram, HelpOpensAndEscClosesItWithoutLeavingTheMenu) {
     // tells where it is in the scaled program's own pixels; the screen's are those times the
     // scale.
     const QString helpCaption =
-        QString::fromStdString(cp1251::toUtf8(messageText(text::kHelpCaption)));
+        QString::fromStdString(text::toUtf8(catalogue::messageText(catalogue::kHelpCaption)));
     std::optional<Control> help = run.waitForControl(QStringLiteral("push button"), helpCaption);
     ASSERT_TRUE(help) << run.report();
     const double scale = session::fittingScale(QSize(1280, 1024), session::kPanelSize);

@@ -69,7 +69,7 @@ protected:
     TempDir dir;
     ScopedCwd cwd{dir.path()};
     ui::RecordingServices services;
-    SignInState signIn;
+    signin::SignInState signIn;
     trainer::PasswordState password;
     session::StationScreen screen;
     panel::MainPanelDialog panel{services, signIn, password};
@@ -220,7 +220,7 @@ TEST(SessionServices, HelpButtonInAndOutOfTheSession) {
     TempDir dir;
     ScopedCwd cwd(dir.path());
     writeHelpDocument(dir / "vdm03.pdf");
-    SignInState signIn;
+    signin::SignInState signIn;
     trainer::PasswordState password;
 
     {
@@ -250,7 +250,7 @@ TEST(SessionServices, HelpButtonInAndOutOfTheSession) {
                           Qt::LeftButton);
         EXPECT_FALSE(session.screen()->helpShown());
         ASSERT_EQ(inner.boxes.size(), 1u);
-        EXPECT_EQ(inner.boxes[0].text, messageText(text::kCannotOpenHelp));
+        EXPECT_EQ(inner.boxes[0].text, catalogue::messageText(catalogue::kCannotOpenHelp));
         EXPECT_TRUE(panel.isEnabled());
     }
     {
@@ -278,10 +278,10 @@ TEST(SessionServices, FailedCommandsBoxComesOverTheRunningPanel) {
     const struct {
         const char* session;
         const char* failed;
-        std::optional<TextId> text;  // none: no box
+        std::optional<catalogue::TextId> text;  // none: no box
     } cases[] = {
-        {"1", "exercises", text::kExercisesFailed},
-        {nullptr, "trainer", text::kTrainerFailed},
+        {"1", "exercises", catalogue::kExercisesFailed},
+        {nullptr, "trainer", catalogue::kTrainerFailed},
         {"1", "wine", std::nullopt},
         {"1", nullptr, std::nullopt},
     };
@@ -294,7 +294,7 @@ TEST(SessionServices, FailedCommandsBoxComesOverTheRunningPanel) {
         ui::RecordingServices inner;
         if (c.text) inner.answerOk();
         session::StationSession session(&inner);
-        SignInState signIn;
+        signin::SignInState signIn;
         trainer::PasswordState password;
         panel::MainPanelDialog panel(session.services(), signIn, password);
         session.adopt(panel);
@@ -308,7 +308,7 @@ TEST(SessionServices, FailedCommandsBoxComesOverTheRunningPanel) {
             continue;
         }
         ASSERT_EQ(inner.boxes.size(), 1u);
-        EXPECT_EQ(inner.boxes[0].text, messageText(*c.text));
+        EXPECT_EQ(inner.boxes[0].text, catalogue::messageText(*c.text));
         // In the session the box stands over the screen the panel is part of.
         EXPECT_EQ(inner.boxes[0].owner, panel.window());
         EXPECT_TRUE(panelShown);
@@ -355,7 +355,7 @@ TEST(SessionServices, WrongPasswordBoxStandsOverTheScreenNotTheDialog) {
     ui::RecordingServices inner;
     inner.answerOk();
     session::StationSession session(&inner);
-    SignInState signIn;
+    signin::SignInState signIn;
     trainer::PasswordState password;
     panel::MainPanelDialog panel(session.services(), signIn, password);
     session.adopt(panel, panel.typingField());
@@ -380,7 +380,7 @@ TEST(SessionServices, WrongPasswordBoxStandsOverTheScreenNotTheDialog) {
     });
     panel.onTrainer();
     ASSERT_EQ(inner.boxes.size(), 1u);
-    EXPECT_EQ(inner.boxes[0].text, messageText(text::kWrongPassword));
+    EXPECT_EQ(inner.boxes[0].text, catalogue::messageText(catalogue::kWrongPassword));
     EXPECT_EQ(inner.boxes[0].owner, session.screen());
     EXPECT_FALSE(dialogShown);
     EXPECT_TRUE(panel.isVisible());

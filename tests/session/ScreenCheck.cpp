@@ -45,9 +45,10 @@ std::optional<ui::BoxType> boxTypeNamed(const std::string& name) {
 
 std::optional<std::string> textOf(const std::string& kind, const std::string& name) {
     if (kind == "text") {
-        if (const auto id = textIdNamed(name)) return messageText(*id);
+        if (const auto id = catalogue::textIdNamed(name)) return catalogue::messageText(*id);
     } else if (kind == "slot") {
-        if (const auto id = slotNamed(name)) return catalogue().slotTexts[*id];
+        if (const auto id = catalogue::slotNamed(name))
+            return catalogue::catalogue().slotTexts[*id];
     }
     return std::nullopt;
 }
@@ -108,7 +109,7 @@ int checkBox(const QString& shotFile, const QImage& shot, const QRect& rect,
 
     session::useSessionBoxFont();
     std::unique_ptr<QMessageBox> box =
-        ui::QtWindowServices::makeMessageBox(nullptr, *text, catalogue().caption, *type);
+        ui::QtWindowServices::makeMessageBox(nullptr, *text, catalogue::catalogue().caption, *type);
     // Laid out as on the screen, drawn, but never mapped: nothing of this tool shows there.
     box->setAttribute(Qt::WA_DontShowOnScreen);
     box->show();

@@ -59,7 +59,7 @@ TEST(DrivesTest, WindowsPathsLandInTheDriveFolders) {
         TempDir root;
         ScopedEnv drives("VDM_DRIVES", root.path().string());
         for (const std::string& folder : c.folders) fs::create_directories(root / folder);
-        EXPECT_EQ(hostPath(cp1251::fromUtf8(c.windowsPath)), root / c.expected);
+        EXPECT_EQ(hostPath(text::fromUtf8(c.windowsPath)), root / c.expected);
     }
 }
 

@@ -13,13 +13,13 @@ using signin::SignInRecordFile;
 
 namespace {
 
-SignInState student(std::string name, std::string number, std::string group, std::string typed,
-                    std::int32_t stCount, std::int32_t grCount) {
-    SignInState s;
-    s.StName = cp1251::fromUtf8(name);
-    s.StNum = cp1251::fromUtf8(number);
-    s.GrNum = cp1251::fromUtf8(group);
-    s.recordBookText = cp1251::fromUtf8(typed);
+signin::SignInState student(std::string name, std::string number, std::string group,
+                            std::string typed, std::int32_t stCount, std::int32_t grCount) {
+    signin::SignInState s;
+    s.StName = text::fromUtf8(name);
+    s.StNum = text::fromUtf8(number);
+    s.GrNum = text::fromUtf8(group);
+    s.recordBookText = text::fromUtf8(typed);
     s.StBook = "not written";
     s.StCount = stCount;
     s.GrCount = grCount;
@@ -29,7 +29,7 @@ SignInState student(std::string name, std::string number, std::string group, std
 TEST(SignInRecordTest, SixLinesEndingInCrLf) {
     struct Case {
         const char* name;
-        SignInState state;
+        signin::SignInState state;
         std::string expected;  // UTF-8
     } cases[] = {
         {"ordinary", student("Иванов Иван", "1", "Группа 1", "12345", 3, 12),
@@ -45,7 +45,7 @@ TEST(SignInRecordTest, SixLinesEndingInCrLf) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatSignInRecord(c.state), cp1251::fromUtf8(c.expected));
+        EXPECT_EQ(formatSignInRecord(c.state), text::fromUtf8(c.expected));
     }
 }
 
@@ -53,7 +53,7 @@ TEST(SignInRecordTest, WrittenFileHoldsExactlyTheRecord) {
     TempDir dir;
     ScopedCwd cwd(dir.path());
     writeFile(dir / "db1.out", std::string(1000, 'z'));  // a longer record of someone else
-    const SignInState s = student("Пётр", "3", "Вечерняя", "AB12", -5, 15);
+    const signin::SignInState s = student("Пётр", "3", "Вечерняя", "AB12", -5, 15);
     SignInRecordFile record;
     ASSERT_TRUE(record.create());
     ASSERT_TRUE(record.write(s));

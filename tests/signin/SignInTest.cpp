@@ -56,8 +56,8 @@ protected:
     ScopedCwd cwd{station};
     ui::RecordingServices services;
     FakeSignInView view;
-    SignInState state;
-    DatabaseObjects db;
+    signin::SignInState state;
+    signin::DatabaseObjects db;
 
     void monitor(const std::string& bytes) { place.monitor(bytes); }
 
@@ -73,7 +73,7 @@ protected:
 
     // Presses OK where the sign-in goes on; one that ends the process here aborts the tests.
     void pressOk(const std::string& typedUtf8) {
-        view.entry = cp1251::fromUtf8(typedUtf8);
+        view.entry = text::fromUtf8(typedUtf8);
         pressOkAgain();
     }
     void pressOkAgain() { panel::onSignIn(services, view, state, db); }
@@ -115,9 +115,10 @@ protected:
             }
             EXPECT_FALSE(box.engine);
             EXPECT_EQ(box.owner, &view.widget);
-            EXPECT_EQ(box.title, catalogue().caption);
+            EXPECT_EQ(box.title, catalogue::catalogue().caption);
             EXPECT_EQ(box.type, ui::kBoxSignInError);
-            EXPECT_EQ(box.text, catalogue().slotTexts[expected[i].slot] + expected[i].appended);
+            EXPECT_EQ(box.text,
+                      catalogue::catalogue().slotTexts[expected[i].slot] + expected[i].appended);
         }
     }
 
@@ -163,7 +164,7 @@ TEST_F(SignInTest, BlankEntryDoesNothingAndTheNextRealNumberIsSignedIn) {
 struct MonitorCase {
     const char* name;
     std::optional<std::string> monitor;  // nullopt: no monitor file
-    SlotId slot;                         // the message shown
+    catalogue::SlotId slot;                         // the message shown
     std::string appended;
 };
 
@@ -172,15 +173,15 @@ struct MonitorCase {
 TEST_F(SignInTest, MonitorFileChoosesTheDriveOrEndsTheRun) {
     const std::string chars100(100, 'x');
     const MonitorCase cases[] = {
-        {"no file", std::nullopt, slot::kCannotOpenMonitor, "__monitor.txt"},
-        {"two lines", "a\r\nb\r\n", slot::kCannotReadMonitor, "__monitor.txt"},
-        {"empty third line", "a\nb\n\n1\n", slot::kWrongMonitor, "__monitor.txt"},
-        {"1 without line end", "a\nb\n1", slot::kNoDatabaseFile, kPathC},
-        {"0abc", "a\nb\n0abc\n", slot::kNoDatabaseFile, kPathD},
-        {"100 characters, a word, 1", chars100 + "\nword\n1\n", slot::kWrongMonitor,
+        {"no file", std::nullopt, catalogue::kCannotOpenMonitor, "__monitor.txt"},
+        {"two lines", "a\r\nb\r\n", catalogue::kCannotReadMonitor, "__monitor.txt"},
+        {"empty third line", "a\nb\n\n1\n", catalogue::kWrongMonitor, "__monitor.txt"},
+        {"1 without line end", "a\nb\n1", catalogue::kNoDatabaseFile, kPathC},
+        {"0abc", "a\nb\n0abc\n", catalogue::kNoDatabaseFile, kPathD},
+        {"100 characters, a word, 1", chars100 + "\nword\n1\n", catalogue::kWrongMonitor,
          "__monitor.txt"},
-        {"CR LF lines", "a\r\nb\r\n0\r\n", slot::kNoDatabaseFile, kPathD},
-        {"empty file", "", slot::kCannotReadMonitor, "__monitor.txt"},
+        {"CR LF lines", "a\r\nb\r\n0\r\n", catalogue::kNoDatabaseFile, kPathD},
+        {"empty file", "", catalogue::kCannotReadMonitor, "__monitor.txt"},
     };
     for (const MonitorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +200,7 @@ TEST_F(SignInTest, MonitorFileChoosesTheDriveOrEndsTheRun) {
 TEST_F(SignInTest, MonitorFileThatIsAFolderCannotBeRead) {
     fs::remove(station / "__monitor.txt");
     fs::create_directory(station / "__monitor.txt");
-    pressOkToTheEnd("12345", {{slot::kCannotReadMonitor, "__monitor.txt"}});
+    pressOkToTheEnd("12345", {{catalogue::kCannotReadMonitor, "__monitor.txt"}});
     expectFatalEnd();
 }
 
@@ -221,7 +222,7 @@ TEST_F(SignInTest, DatabaseIsFoundOnTheDriveTheMonitorFileNames) {
         makeDatabase(drives / c.folder, kRoster);
         pressOk("12345");
         EXPECT_TRUE(services.boxes.empty());
-        EXPECT_EQ(state.StName, cp1251::fromUtf8("Иванов Иван Иванович"));
+        EXPECT_EQ(state.StName, text::fromUtf8("Иванов Иван Иванович"));
     }
 }
 
@@ -229,11 +230,11 @@ enum class Source { ClassList, Bytes, NoStudentsTable, CountAsText, Missing };
 
 // A Students table whose StCount column holds text instead of a long integer.
 void writeCountAsText(const fs::path& file) {
-    jetwriter::Table t = classlist::studentsTable();
-    t.columns[4] = {"StCount", jetwriter::ColumnType::Text, 50};
+    jetwrite::Table t = classlist::studentsTable();
+    t.columns[4] = {"StCount", jetwrite::ColumnType::Text, 50};
     t.rows = {{std::string("12345"), std::string("Иванов"), std::string("1"), std::string("Г"),
                std::string("3"), std::int32_t{12}}};
-    jetwriter::writeDatabase(file, {t});
+    jetwrite::writeDatabase(file, {t});
 }
 
 struct SignInCase {
@@ -249,10 +250,10 @@ struct SignInCase {
 
 TEST_F(SignInTest, LooksUpTheStudentAndWritesTheRecord) {
     const std::string notADatabase(4096, 'n');
-    jetwriter::Options ace;
-    ace.format = jetwriter::Format::Ace;
-    const std::string encrypted = testfiles::officeEncrypted(jetwriter::databaseBytes(
-        {{"Students", {{"StBook", jetwriter::ColumnType::Text}}, {{std::string("12345")}}}}, ace));
+    jetwrite::Options ace;
+    ace.format = jetwrite::Format::Ace;
+    const std::string encrypted = testfiles::officeEncrypted(jetwrite::databaseBytes(
+        {{"Students", {{"StBook", jetwrite::ColumnType::Text}}, {{std::string("12345")}}}}, ace));
     // clang-format off
     const SignInCase cases[] = {
         {"exact match", Source::ClassList, kRoster, "12345", {},
@@ -275,25 +276,25 @@ TEST_F(SignInTest, LooksUpTheStudentAndWritesTheRecord) {
          "\r\n9\r\n\r\nn1\r\n0\r\n0\r\n", shown("", "9", "")},
         {"extreme counts", Source::ClassList, kRoster, "MIN", {},
          "Мин\r\n10\r\nГ5\r\nMIN\r\n-2147483648\r\n2147483647\r\n", shown("Мин", "10", "Г5")},
-        {"leading blank: not found", Source::ClassList, kRoster, " 12345", {{slot::kStudentNotFound, ""}},
+        {"leading blank: not found", Source::ClassList, kRoster, " 12345", {{catalogue::kStudentNotFound, ""}},
          std::nullopt, " 12345"},
-        {"trailing blank: not found", Source::ClassList, kRoster, "12345 ", {{slot::kStudentNotFound, ""}},
+        {"trailing blank: not found", Source::ClassList, kRoster, "12345 ", {{catalogue::kStudentNotFound, ""}},
          std::nullopt, "12345 "},
-        {"tab is content: not found", Source::ClassList, kRoster, "\t", {{slot::kStudentNotFound, ""}},
+        {"tab is content: not found", Source::ClassList, kRoster, "\t", {{catalogue::kStudentNotFound, ""}},
          std::nullopt, "\t"},
-        {"unknown number", Source::ClassList, kRoster, "99999", {{slot::kStudentNotFound, ""}}, std::nullopt, "99999"},
-        {"empty table", Source::ClassList, kCsvHeader, "12345", {{slot::kStudentNotFound, ""}}, std::nullopt, "12345"},
-        {"no Students table", Source::NoStudentsTable, "", "12345", {engineBox(), {slot::kNoStudentsTable, ""}},
+        {"unknown number", Source::ClassList, kRoster, "99999", {{catalogue::kStudentNotFound, ""}}, std::nullopt, "99999"},
+        {"empty table", Source::ClassList, kCsvHeader, "12345", {{catalogue::kStudentNotFound, ""}}, std::nullopt, "12345"},
+        {"no Students table", Source::NoStudentsTable, "", "12345", {engineBox(), {catalogue::kNoStudentsTable, ""}},
          std::nullopt, "12345", true},
-        {"count column holding text", Source::CountAsText, "", "12345", {engineBox(), {slot::kCannotOpenStudents, ""}},
+        {"count column holding text", Source::CountAsText, "", "12345", {engineBox(), {catalogue::kCannotOpenStudents, ""}},
          std::nullopt, "12345", true},
-        {"not a database", Source::Bytes, notADatabase, "12345", {engineBox(), {slot::kCannotOpenDatabase, kPathC}},
+        {"not a database", Source::Bytes, notADatabase, "12345", {engineBox(), {catalogue::kCannotOpenDatabase, kPathC}},
          std::nullopt, "12345", true},
-        {"saved with a password", Source::Bytes, encrypted, "12345", {engineBox(), {slot::kCannotOpenDatabase, kPathC}},
+        {"saved with a password", Source::Bytes, encrypted, "12345", {engineBox(), {catalogue::kCannotOpenDatabase, kPathC}},
          std::nullopt, "12345", true},
-        {"empty file", Source::Bytes, "", "12345", {engineBox(), {slot::kCannotOpenDatabase, kPathC}}, std::nullopt,
+        {"empty file", Source::Bytes, "", "12345", {engineBox(), {catalogue::kCannotOpenDatabase, kPathC}}, std::nullopt,
          "12345", true},
-        {"missing database file", Source::Missing, "", "12345", {{slot::kNoDatabaseFile, kPathC}}, std::nullopt,
+        {"missing database file", Source::Missing, "", "12345", {{catalogue::kNoDatabaseFile, kPathC}}, std::nullopt,
          "12345", true},
     };
     // clang-format on
@@ -310,10 +311,10 @@ TEST_F(SignInTest, LooksUpTheStudentAndWritesTheRecord) {
                 break;
             case Source::NoStudentsTable:
                 fs::create_directories(databaseFile().parent_path());
-                jetwriter::writeDatabase(databaseFile(),
+                jetwrite::writeDatabase(databaseFile(),
                                          {{"Groups",
-                                           {{"GrNum", jetwriter::ColumnType::Text, 100},
-                                            {"GrCount", jetwriter::ColumnType::Long}},
+                                           {{"GrNum", jetwrite::ColumnType::Text, 100},
+                                            {"GrCount", jetwrite::ColumnType::Long}},
                                            {{std::string("Группа 1"), std::int32_t{12}}}}});
                 break;
             case Source::CountAsText:
@@ -326,7 +327,7 @@ TEST_F(SignInTest, LooksUpTheStudentAndWritesTheRecord) {
         if (c.fatal) {
             pressOkToTheEnd(c.typed, c.boxes, [&] {
                 EXPECT_TRUE(state.signInAttempted);
-                EXPECT_EQ(state.recordBookText, cp1251::fromUtf8(c.typed));
+                EXPECT_EQ(state.recordBookText, text::fromUtf8(c.typed));
             });
             expectFatalEnd();
             continue;
@@ -335,13 +336,14 @@ TEST_F(SignInTest, LooksUpTheStudentAndWritesTheRecord) {
         pressOk(c.typed);
         expectBoxes(c.boxes);
         EXPECT_TRUE(state.signInAttempted);
-        EXPECT_EQ(state.recordBookText, cp1251::fromUtf8(c.typed));
+        EXPECT_EQ(state.recordBookText, text::fromUtf8(c.typed));
         EXPECT_FALSE(fileIn(station / "vdm_out.txt"));
         const bool found = c.record.has_value();
         EXPECT_EQ(fileIn(station / "db1.out"),
-                  found ? std::optional(cp1251::fromUtf8(*c.record)) : std::nullopt);
-        EXPECT_EQ(view.entry, cp1251::fromUtf8(c.shown));
-        EXPECT_EQ(view.label, found ? messageText(text::kSignedInLabel) : "label before sign-in");
+                  found ? std::optional(text::fromUtf8(*c.record)) : std::nullopt);
+        EXPECT_EQ(view.entry, text::fromUtf8(c.shown));
+        EXPECT_EQ(view.label, found ? catalogue::messageText(catalogue::kSignedInLabel)
+                                    : "label before sign-in");
         ASSERT_TRUE(db.database && db.recordset && db.tableDef);
         EXPECT_TRUE(db.database->isOpen() && db.tableDef->isOpen() && db.recordset->isOpen());
 
@@ -352,8 +354,9 @@ TEST_F(SignInTest, LooksUpTheStudentAndWritesTheRecord) {
         pressOk("12345");
         EXPECT_EQ(services.boxes.size(), boxes);
         EXPECT_EQ(fileIn(station / "db1.out"), record);
-        EXPECT_EQ(view.label, found ? messageText(text::kSignedInLabel) : "label before sign-in");
-        EXPECT_EQ(state.recordBookText, cp1251::fromUtf8("12345"));
+        EXPECT_EQ(view.label, found ? catalogue::messageText(catalogue::kSignedInLabel)
+                                    : "label before sign-in");
+        EXPECT_EQ(state.recordBookText, text::fromUtf8("12345"));
     }
 }
 
@@ -361,20 +364,20 @@ TEST_F(SignInTest, LooksUpTheStudentAndWritesTheRecord) {
 // kinds in every column, rows Access moved or deleted, and an Access 97 file.
 struct SchoolFile {
     const char* name;
-    std::vector<jetwriter::Column> columns;
-    std::vector<jetwriter::Row> rows;
-    std::vector<jetwriter::RowPlacement> placements;
-    std::map<std::size_t, jetwriter::Row> staleCopies;
-    jetwriter::Format format;
+    std::vector<jetwrite::Column> columns;
+    std::vector<jetwrite::Row> rows;
+    std::vector<jetwrite::RowPlacement> placements;
+    std::map<std::size_t, jetwrite::Row> staleCopies;
+    jetwrite::Format format;
     const char* typed;                  // UTF-8
     std::optional<std::string> record;  // db1.out, UTF-8; nullopt: not found
 };
 
 // The Students table's columns with StNum and the counts of other kinds.
-std::vector<jetwriter::Column> studentColumns(jetwriter::ColumnType stNum,
-                                              jetwriter::ColumnType stCount,
-                                              jetwriter::ColumnType grCount) {
-    std::vector<jetwriter::Column> columns = classlist::studentsTable().columns;
+std::vector<jetwrite::Column> studentColumns(jetwrite::ColumnType stNum,
+                                              jetwrite::ColumnType stCount,
+                                              jetwrite::ColumnType grCount) {
+    std::vector<jetwrite::Column> columns = classlist::studentsTable().columns;
     columns[2].type = stNum;
     columns[4].type = stCount;
     columns[5].type = grCount;
@@ -383,11 +386,11 @@ std::vector<jetwriter::Column> studentColumns(jetwriter::ColumnType stNum,
 
 // A school whose table keeps the name in parts: StName is Access's calculated column (surname &
 // " " & first name), and so are the counts.
-std::vector<jetwriter::Column> calculatedColumns() {
-    using jetwriter::ColumnType;
-    std::vector<jetwriter::Column> columns =
+std::vector<jetwrite::Column> calculatedColumns() {
+    using jetwrite::ColumnType;
+    std::vector<jetwrite::Column> columns =
         studentColumns(ColumnType::Text, ColumnType::Long, ColumnType::Double);
-    const auto calculate = [](jetwriter::Column& c, const char* expression) {
+    const auto calculate = [](jetwrite::Column& c, const char* expression) {
         c.calculated = true;
         c.expression = expression;
     };
@@ -399,33 +402,33 @@ std::vector<jetwriter::Column> calculatedColumns() {
     return columns;
 }
 
-jetwriter::Row student(const std::string& book, const std::string& name, jetwriter::Value num,
-                       jetwriter::Value count, jetwriter::Value groupCount) {
+jetwrite::Row student(const std::string& book, const std::string& name, jetwrite::Value num,
+                       jetwrite::Value count, jetwrite::Value groupCount) {
     return {book, name, std::move(num), std::string("Г1"), std::move(count), std::move(groupCount)};
 }
 
-jetwriter::Row named(jetwriter::Row row, const std::string& surname, const std::string& first) {
+jetwrite::Row named(jetwrite::Row row, const std::string& surname, const std::string& first) {
     row.push_back(surname);
     row.push_back(first);
     return row;
 }
 
 TEST_F(SignInTest, SignsInFromSchoolFilesOfEveryKind) {
-    using jetwriter::ColumnType;
-    using jetwriter::Currency;
-    using jetwriter::Format;
-    using P = jetwriter::RowPlacement;
+    using jetwrite::ColumnType;
+    using jetwrite::Currency;
+    using jetwrite::Format;
+    using P = jetwrite::RowPlacement;
     const std::string one = "1";
     const auto texts = studentColumns(ColumnType::Text, ColumnType::Long, ColumnType::Long);
     // A school that edited its list: row 2 moved twice (its stale copy holds old values), row 3
     // moved and then deleted, row 4 deleted in place; the same numbers again at the end.
-    const std::vector<jetwriter::Row> edited = {
+    const std::vector<jetwrite::Row> edited = {
         student("A1", "Первый", one, 1, 1),    student("B2", "Новое Имя", one, 22, 2),
         student("C3", "Удалённый", one, 3, 3), student("D4", "Тоже удалённый", one, 4, 4),
         student("E5", "Последний", one, 5, 5), student("D4", "Живой", one, 44, 4),
     };
     const std::vector<P> placements = {P::InPlace, P::MovedTwice, P::MovedThenDeleted, P::Deleted};
-    const std::map<std::size_t, jetwriter::Row> stale = {
+    const std::map<std::size_t, jetwrite::Row> stale = {
         {1, student("B2", "Старое Имя", one, 2, 2)}};
     // clang-format off
     const SchoolFile cases[] = {
@@ -463,9 +466,9 @@ TEST_F(SignInTest, SignsInFromSchoolFilesOfEveryKind) {
         SCOPED_TRACE(c.name);
         startAgain();
         fs::create_directories(databaseFile().parent_path());
-        jetwriter::Options options;
+        jetwrite::Options options;
         options.format = c.format;
-        jetwriter::writeDatabase(databaseFile(),
+        jetwrite::writeDatabase(databaseFile(),
                                  {{"Students", c.columns, c.rows, c.placements, c.staleCopies}},
                                  options);
 
@@ -473,47 +476,47 @@ TEST_F(SignInTest, SignsInFromSchoolFilesOfEveryKind) {
         pressOk(c.typed);
         if (c.record) {
             EXPECT_TRUE(services.boxes.empty())
-                << (services.boxes.empty() ? "" : cp1251::toUtf8(services.boxes[0].text));
+                << (services.boxes.empty() ? "" : text::toUtf8(services.boxes[0].text));
         } else {
-            expectBoxes({{slot::kStudentNotFound, ""}});
+            expectBoxes({{catalogue::kStudentNotFound, ""}});
         }
         EXPECT_EQ(fileIn(station / "db1.out"),
-                  c.record ? std::optional(cp1251::fromUtf8(*c.record)) : std::nullopt);
+                  c.record ? std::optional(text::fromUtf8(*c.record)) : std::nullopt);
     }
 }
 
 // A column of a kind the sign-in cannot use is refused at the recordset's open, its description
 // naming the column and the kind: a date, and a Yes/No that Access calculates.
 TEST_F(SignInTest, ColumnOfAnUnusableKindIsNamedWithItsKind) {
-    using jetwriter::ColumnType;
-    const jetwriter::Column yesNo =
-        jetwriter::calculatedColumn("StCount", ColumnType::Boolean, "[GrCount] > 0");
-    std::vector<jetwriter::Column> calculated =
+    using jetwrite::ColumnType;
+    const jetwrite::Column yesNo =
+        jetwrite::calculatedColumn("StCount", ColumnType::Boolean, "[GrCount] > 0");
+    std::vector<jetwrite::Column> calculated =
         studentColumns(ColumnType::Text, ColumnType::Long, ColumnType::Long);
     calculated[4] = yesNo;
     const struct {
-        std::vector<jetwriter::Column> columns;
-        jetwriter::Value count;
-        jetwriter::Format format;
+        std::vector<jetwrite::Column> columns;
+        jetwrite::Value count;
+        jetwrite::Format format;
         const char* kind;
     } cases[] = {
         {studentColumns(ColumnType::Text, ColumnType::DateTime, ColumnType::Long),
-         jetwriter::DateTime{45000.5}, jetwriter::Format::Jet4, "Дата/время"},
-        {calculated, true, jetwriter::Format::Ace, "Логический"},
+         jetwrite::DateTime{45000.5}, jetwrite::Format::Jet4, "Дата/время"},
+        {calculated, true, jetwrite::Format::Ace, "Логический"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         startAgain();
         fs::create_directories(databaseFile().parent_path());
-        jetwriter::Options options;
+        jetwrite::Options options;
         options.format = c.format;
-        jetwriter::writeDatabase(
+        jetwrite::writeDatabase(
             databaseFile(),
             {{"Students", c.columns, {student("1", "Иванов", std::string("1"), c.count, 1)}}},
             options);
-        pressOkToTheEnd("1", {engineBox(), {slot::kCannotOpenStudents, ""}}, [&] {
+        pressOkToTheEnd("1", {engineBox(), {catalogue::kCannotOpenStudents, ""}}, [&] {
             ASSERT_FALSE(services.boxes.empty());
-            EXPECT_EQ(cp1251::toUtf8(services.boxes[0].text),
+            EXPECT_EQ(text::toUtf8(services.boxes[0].text),
                       "ОШИБКА\n\nСтолбец \"StCount\" имеет тип \"" + std::string(c.kind) +
                           "\": программа не может прочитать его значения.");
         });
@@ -524,7 +527,7 @@ TEST_F(SignInTest, ColumnOfAnUnusableKindIsNamedWithItsKind) {
 TEST_F(SignInTest, RecordThatCannotBeCreatedEndsTheRun) {
     makeDatabase(databaseFile(), kRoster);
     fs::create_directory(station / "db1.out");
-    pressOkToTheEnd("12345", {{slot::kCannotCreateRecord, ""}},
+    pressOkToTheEnd("12345", {{catalogue::kCannotCreateRecord, ""}},
                     [&] { EXPECT_EQ(view.label, "label before sign-in"); });
     EXPECT_EQ(fileIn(station / "vdm_out.txt"), "1");
     EXPECT_TRUE(fs::is_directory(station / "db1.out"));
@@ -537,7 +540,7 @@ TEST_F(SignInTest, FullDiskLeavesNoPartialRecord) {
     services.onBox = [&](const ui::RecordingServices::Box&) {
         openWhileShown = fs::exists(fs::symlink_status(station / "db1.out"));
     };
-    pressOkToTheEnd("12345", {{slot::kCannotWriteRecord, ""}}, [&] {
+    pressOkToTheEnd("12345", {{catalogue::kCannotWriteRecord, ""}}, [&] {
         EXPECT_TRUE(openWhileShown);  // the user is told before anything is cleaned up
         EXPECT_EQ(view.label, "label before sign-in");
     });
@@ -563,7 +566,7 @@ TEST_F(SignInTest, FindsStudentsDeepInALongClassList) {
         EXPECT_TRUE(services.boxes.empty());
         const std::string n = std::string(typed).substr(2);
         EXPECT_EQ(fileIn(station / "db1.out"),
-                  cp1251::fromUtf8("Студент " + n + "\r\n" + n + "\r\nГ" +
+                  text::fromUtf8("Студент " + n + "\r\n" + n + "\r\nГ" +
                                    std::to_string(std::stoi(n) / 25) + "\r\n" + typed + "\r\n" + n +
                                    "\r\n25\r\n"));
     }
@@ -587,7 +590,7 @@ TEST_F(SignInTest, MissingDatabaseNamesTheSearchedPathOnStderr) {
         startAgain();
         // The child inherits the captured stderr.
         ::testing::internal::CaptureStderr();
-        pressOkToTheEnd("12345", {{slot::kNoDatabaseFile, kPathC}});
+        pressOkToTheEnd("12345", {{catalogue::kNoDatabaseFile, kPathC}});
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(err,
                   c.line + (drives / "c/dat_ulmo/as_dbase/trener/01/dbtrener.mdb").string() + "\n");
@@ -610,7 +613,7 @@ TEST_F(SignInTest, EngineFailureDuringTheScanEndsTheRunWithoutARecord) {
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(last * kPage), kPage, '\0');
     writeFile(databaseFile(), bytes);
 
-    pressOkToTheEnd("B102999", {engineBox(), {slot::kCannotOpenStudents, ""}}, [&] {
+    pressOkToTheEnd("B102999", {engineBox(), {catalogue::kCannotOpenStudents, ""}}, [&] {
         ASSERT_TRUE(db.recordset && db.tableDef);
         EXPECT_TRUE(db.tableDef->isOpen());
         EXPECT_FALSE(db.recordset->isOpen());  // the scan at the open found the damage

@@ -15,7 +15,7 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using jetwriter::ColumnType;
+using jetwrite::ColumnType;
 
 namespace {
 
@@ -25,17 +25,17 @@ struct Station {
     fs::path folder = dir / "station";
     fs::path drives = dir / "drives";
     fs::path database = drives / "c/dat_ulmo/as_dbase/trener/01/dbtrener.mdb";
-    jetwriter::Table students =
+    jetwrite::Table students =
         withRows({student("12345", "Иванов Пётр"), student("ЗК-2024/5", "Лебедева Е."),
                   student("ab12", "Сидоров А.")});
 
-    static jetwriter::Table withRows(std::vector<jetwriter::Row> rows) {
-        jetwriter::Table t = classlist::studentsTable();
+    static jetwrite::Table withRows(std::vector<jetwrite::Row> rows) {
+        jetwrite::Table t = classlist::studentsTable();
         t.rows = std::move(rows);
         return t;
     }
 
-    static jetwriter::Row student(const std::string& book, const std::string& name) {
+    static jetwrite::Row student(const std::string& book, const std::string& name) {
         return {book,
                 name,
                 std::string("1"),
@@ -55,11 +55,11 @@ struct Station {
     bool encrypted = false;  // saved by Access with a password
 
     void writeStudents() {
-        if (!encrypted) return jetwriter::writeDatabase(database, {students});
-        jetwriter::Options options;
-        options.format = jetwriter::Format::Ace;
+        if (!encrypted) return jetwrite::writeDatabase(database, {students});
+        jetwrite::Options options;
+        options.format = jetwrite::Format::Ace;
         writeFile(database,
-                  testfiles::officeEncrypted(jetwriter::databaseBytes({students}, options)));
+                  testfiles::officeEncrypted(jetwrite::databaseBytes({students}, options)));
     }
 
     void dropColumn(const std::string& name) {

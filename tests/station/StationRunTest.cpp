@@ -218,7 +218,13 @@ TEST(StationRunLog, TailOfAFloodIsBounded) {
 // configuration is read only when root owns it and every folder above it and the user can write
 // none of them. Each case gives the system's file one menu and the user's file another.
 TEST(StationUserConfig, ReadOnlyWhenTheUserCannotChangeIt) {
-    enum class Place { UsersHome, RootsFolder, RootsFolderOpenToAll, LinkToUsersFolder };
+    enum class Place {
+        UsersHome,
+        RootsFolder,
+        RootsFolderOpenToAll,
+        LinkToUsersFolder,
+        LinkToLinkInUsersFolder,
+    };
     struct Row {
         const char* name;
         Place place;
@@ -232,6 +238,9 @@ TEST(StationUserConfig, ReadOnlyWhenTheUserCannotChangeIt) {
          "the station's user can change"},
         {"root's link to the user's folder", Place::LinkToUsersFolder, false,
          "does not belong to root"},
+        // The user can point his link elsewhere at any time, though both ends are root's.
+        {"root's link to a link in the user's folder to root's file",
+         Place::LinkToLinkInUsersFolder, false, "does not belong to root"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -261,6 +270,14 @@ TEST(StationUserConfig, ReadOnlyWhenTheUserCannotChangeIt) {
                 configHome = roots.path();
                 fs::create_directories(dir / "linked");
                 fs::create_directory_symlink(dir / "linked", roots / "rulevion");
+                break;
+            case Place::LinkToLinkInUsersFolder:
+                configHome = roots.path();
+                fs::create_directories(roots / "rulevion");
+                fs::create_directories(dir / "third");
+                fs::create_symlink(roots / "real.conf", dir / "third" / "station.conf");
+                fs::create_symlink(dir / "third" / "station.conf",
+                                   roots / "rulevion" / "station.conf");
                 break;
         }
         fs::create_directories(configHome / "rulevion");

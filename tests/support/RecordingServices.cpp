@@ -13,7 +13,7 @@ int RecordingServices::nextAnswer(const Box& box) {
         answers_.pop_front();
         return answer;
     }
-    ADD_FAILURE() << "a box the test did not expect: \"" << cp1251::toUtf8(box.text) << "\"";
+    ADD_FAILURE() << "a box the test did not expect: \"" << text::toUtf8(box.text) << "\"";
     return box.type == kBoxDrivingQuestion ? kAnswerNo : kAnswerOk;
 }
 

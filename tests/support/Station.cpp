@@ -84,8 +84,8 @@ std::string compareBoxes(const SignInRun& run, const std::vector<Box>& expected)
             continue;
         }
         int slot = -1;
-        for (int s = 0; s < MessageCatalogue::kSlotCount; ++s) {
-            const std::string& t = catalogue().slotTexts[static_cast<std::size_t>(s)];
+        for (int s = 0; s < catalogue::MessageCatalogue::kSlotCount; ++s) {
+            const std::string& t = catalogue::catalogue().slotTexts[static_cast<std::size_t>(s)];
             if (!t.empty() && box.text.rfind(t, 0) == 0) slot = s;
         }
         shown += "[slot " + std::to_string(slot) + "]";
@@ -98,9 +98,9 @@ std::string compareBoxes(const SignInRun& run, const std::vector<Box>& expected)
             if (!box.engine || box.text.empty()) return "boxes shown: " + shown;
             continue;
         }
-        if (box.engine || box.text != catalogue().slotTexts[want.slot] + want.appended)
+        if (box.engine || box.text != catalogue::catalogue().slotTexts[want.slot] + want.appended)
             return "boxes shown: " + shown;
-        if (box.owner != &run.view.widget || box.title != catalogue().caption ||
+        if (box.owner != &run.view.widget || box.title != catalogue::catalogue().caption ||
             box.type != ui::kBoxSignInError)
             return "box " + std::to_string(i) + " has the wrong owner, title or type";
     }

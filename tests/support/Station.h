@@ -59,8 +59,8 @@ std::string dataBytes(const std::string& relative);
 struct SignInRun {
     ui::RecordingServices services;
     FakeSignInView view;
-    SignInState state;
-    DatabaseObjects db;
+    signin::SignInState state;
+    signin::DatabaseObjects db;
     std::optional<int> ended;  // the status the process ended with
 };
 
@@ -71,11 +71,11 @@ std::string pressOk(SignInRun& run, const std::string& typed,
                     const std::function<std::string(SignInRun&)>& judge);
 
 // The slot a test expects for the database engine's own description; no message has it.
-inline constexpr SlotId kEngineBox{};
+inline constexpr catalogue::SlotId kEngineBox{};
 
 // One box a test expects.
 struct Box {
-    SlotId slot = kEngineBox;
+    catalogue::SlotId slot = kEngineBox;
     std::string appended;
 };
 

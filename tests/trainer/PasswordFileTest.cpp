@@ -92,12 +92,12 @@ TEST(PasswordFileWrite, WritesTheMagicThenThePasswordAndReadsBack) {
 
 // One file in the station folder against what the dialog makes of it. kAccepted: the file is
 // accepted and the dialog waits for the password.
-constexpr TextId kAccepted{-1};
+constexpr catalogue::TextId kAccepted{-1};
 
 struct FileCase {
     const char* name;
     std::optional<std::string> bytes;  // none: no file at all
-    TextId messageId;
+    catalogue::TextId messageId;
     bool openAtBox;  // the failure's box comes while the file is still open
 };
 
@@ -144,8 +144,8 @@ TEST_P(PasswordFileDialogTest, FailureEndsTheRunWithReturnAcceptedFileWaitsForIn
         services.onEnd = [&](int) {
             ASSERT_EQ(services.boxes.size(), 1u);
             EXPECT_EQ(services.boxes[0].owner, &dialog);
-            EXPECT_EQ(services.boxes[0].title, messageText(text::kBoxTitle));
-            EXPECT_EQ(services.boxes[0].text, messageText(c.messageId));
+            EXPECT_EQ(services.boxes[0].title, catalogue::messageText(catalogue::kBoxTitle));
+            EXPECT_EQ(services.boxes[0].text, catalogue::messageText(c.messageId));
             EXPECT_EQ(services.boxes[0].type, ui::kBoxError);
             EXPECT_FALSE(passwordFileOpen());
             EXPECT_FALSE(dialog.isVisible());
@@ -167,21 +167,22 @@ const std::string kMagicBytes = passwordFileBytes(kMagic, 0).substr(0, 4);
 INSTANTIATE_TEST_SUITE_P(
     Files, PasswordFileDialogTest,
     ::testing::Values(
-        FileCase{"missing", std::nullopt, text::kCannotOpenPasswordFile, false},
-        FileCase{"empty", std::string(), text::kCannotReadPasswordFile, true},
-        FileCase{"one_byte", kMagicBytes.substr(0, 1), text::kCannotReadPasswordFile, true},
-        FileCase{"two_bytes", kMagicBytes.substr(0, 2), text::kCannotReadPasswordFile, true},
-        FileCase{"three_bytes", kMagicBytes.substr(0, 3), text::kCannotReadPasswordFile, true},
-        FileCase{"four_bytes", kMagicBytes, text::kCannotReadPasswordFile, true},
-        FileCase{"five_bytes", kMagicBytes + "\x01", text::kCannotReadPasswordFile, true},
-        FileCase{"six_bytes", kMagicBytes + "\x01\x02", text::kCannotReadPasswordFile, true},
-        FileCase{"seven_bytes", kMagicBytes + "\x01\x02\x03", text::kCannotReadPasswordFile, true},
+        FileCase{"missing", std::nullopt, catalogue::kCannotOpenPasswordFile, false},
+        FileCase{"empty", std::string(), catalogue::kCannotReadPasswordFile, true},
+        FileCase{"one_byte", kMagicBytes.substr(0, 1), catalogue::kCannotReadPasswordFile, true},
+        FileCase{"two_bytes", kMagicBytes.substr(0, 2), catalogue::kCannotReadPasswordFile, true},
+        FileCase{"three_bytes", kMagicBytes.substr(0, 3), catalogue::kCannotReadPasswordFile, true},
+        FileCase{"four_bytes", kMagicBytes, catalogue::kCannotReadPasswordFile, true},
+        FileCase{"five_bytes", kMagicBytes + "\x01", catalogue::kCannotReadPasswordFile, true},
+        FileCase{"six_bytes", kMagicBytes + "\x01\x02", catalogue::kCannotReadPasswordFile, true},
+        FileCase{"seven_bytes", kMagicBytes + "\x01\x02\x03", catalogue::kCannotReadPasswordFile,
+                 true},
         FileCase{"seven_bytes_wrong_magic", std::string("\0\0\x89\x3E\1\2\3", 7),
-                 text::kCannotReadPasswordFile, true},
-        FileCase{"swapped_magic", passwordFileBytes(kSwappedMagic, 4711), text::kBrokenPasswordFile,
-                 false},
+                 catalogue::kCannotReadPasswordFile, true},
+        FileCase{"swapped_magic", passwordFileBytes(kSwappedMagic, 4711),
+                 catalogue::kBrokenPasswordFile, false},
         FileCase{"zero_magic_twelve_bytes", passwordFileBytes(0, 4711, "abcd"),
-                 text::kBrokenPasswordFile, false},
+                 catalogue::kBrokenPasswordFile, false},
         FileCase{"eight_bytes", passwordFileBytes(kMagic, 4711), kAccepted, false},
         FileCase{"twelve_bytes", passwordFileBytes(kMagic, 4711, std::string("\x3E\x89\0\0", 4)),
                  kAccepted, false}),
@@ -196,9 +197,11 @@ TEST_F(TrainerTest, FailureWithAnUnwritableHandOffShowsBothMessagesInTurn) {
         services.answerOk(2);
         services.onEnd = [&](int) {
             ASSERT_EQ(services.boxes.size(), 2u);
-            EXPECT_EQ(services.boxes[0].text, messageText(text::kCannotOpenPasswordFile));
+            EXPECT_EQ(services.boxes[0].text,
+                      catalogue::messageText(catalogue::kCannotOpenPasswordFile));
             EXPECT_EQ(services.boxes[0].owner, &dialog);
-            EXPECT_EQ(services.boxes[1].text, messageText(text::kCannotOpenHandOff));
+            EXPECT_EQ(services.boxes[1].text,
+                      catalogue::messageText(catalogue::kCannotOpenHandOff));
             EXPECT_EQ(services.boxes[1].owner, nullptr);
             reportToParent("ended");
         };
@@ -210,12 +213,12 @@ TEST_F(TrainerTest, FailureWithAnUnwritableHandOffShowsBothMessagesInTurn) {
     EXPECT_EQ(child.report, "ended");
 }
 
-const std::pair<TextId, const char*> kBoxNames[] = {
-    {text::kCannotOpenPasswordFile, "cannot-open"},
-    {text::kCannotReadPasswordFile, "cannot-read"},
-    {text::kBrokenPasswordFile, "broken"},
-    {text::kCannotOpenHandOff, "hand-off-cannot-open"},
-    {text::kCannotWriteHandOff, "hand-off-cannot-write"},
+const std::pair<catalogue::TextId, const char*> kBoxNames[] = {
+    {catalogue::kCannotOpenPasswordFile, "cannot-open"},
+    {catalogue::kCannotReadPasswordFile, "cannot-read"},
+    {catalogue::kBrokenPasswordFile, "broken"},
+    {catalogue::kCannotOpenHandOff, "hand-off-cannot-open"},
+    {catalogue::kCannotWriteHandOff, "hand-off-cannot-write"},
 };
 
 // The real window system's end of the process; boxes are answered at once and named on stderr.
@@ -225,7 +228,7 @@ public:
                    ui::BoxType type) override {
         const char* name = "unexpected";
         for (const auto& [id, candidate] : kBoxNames)
-            if (text == messageText(id)) name = candidate;
+            if (text == catalogue::messageText(id)) name = candidate;
         const char* kind = type == ui::kBoxError ? "error" : "other";
         std::fprintf(stderr, "box %s owner=%s type=%s\n", name, owner ? "dialog" : "none", kind);
         return ui::kAnswerOk;

@@ -47,8 +47,8 @@ Seen inspectThenPress(QMessageBox::StandardButton press, const std::function<voi
     return seen;
 }
 
-const std::string kTitle = cp1251::fromUtf8("Сообщение программы \"Рулевион\"");
-const std::string kText = cp1251::fromUtf8("ОШИБКА\n\nТекст   \n\n");
+const std::string kTitle = text::fromUtf8("Сообщение программы \"Рулевион\"");
+const std::string kText = text::fromUtf8("ОШИБКА\n\nТекст   \n\n");
 
 TEST(QtWindowServices, BoxTypesMapToIconsButtonsAndStacking) {
     ui::QtWindowServices services;
@@ -100,7 +100,7 @@ TEST(QtWindowServices, BoxTypesMapToIconsButtonsAndStacking) {
 TEST(QtWindowServices, EngineBoxIsAPlainOkBoxWithTheApplicationTitle) {
     ui::QtWindowServices services;
     const Seen seen = inspectThenPress(QMessageBox::Ok, [&] {
-        services.engineErrorBox(cp1251::fromUtf8("Файл базы данных повреждён."));
+        services.engineErrorBox(text::fromUtf8("Файл базы данных повреждён."));
     });
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.title, QApplication::applicationDisplayName());
@@ -110,7 +110,7 @@ TEST(QtWindowServices, EngineBoxIsAPlainOkBoxWithTheApplicationTitle) {
 }
 
 TEST(Text, CharactersWithoutCp1251FormBecomeQuestionMarks) {
-    EXPECT_EQ(ui::fromQString(QString::fromUtf8("Ёж №5 日本")), cp1251::fromUtf8("Ёж №5 ??"));
+    EXPECT_EQ(ui::fromQString(QString::fromUtf8("Ёж №5 日本")), text::fromUtf8("Ёж №5 ??"));
     const std::string all = [] {
         std::string s;
         for (int b = 1; b < 256; ++b)

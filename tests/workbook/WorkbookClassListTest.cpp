@@ -132,7 +132,7 @@ TEST(WorkbookClassList, EachRefusedCellNamesItsRow) {
     std::vector<std::string> told;
     for (const workbook::CellProblem& p : problems)
         told.push_back(std::to_string(p.row) + "/" + std::to_string(p.column) + " " +
-                       jetwriter::english(p.place));
+                       jetwrite::english(p.place));
     EXPECT_EQ(told, (std::vector<std::string>{"2/2 sheet \"Группа 1\", cell B2",
                                               "4/1 sheet \"Группа 1\", cell A4"}));
 }

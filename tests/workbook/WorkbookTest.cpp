@@ -323,7 +323,7 @@ TEST(Workbook, CellNames) {
     EXPECT_EQ(workbook::cellName(1, 26), "Z1");
     EXPECT_EQ(workbook::cellName(1, 27), "AA1");
     EXPECT_EQ(workbook::cellName(1048576, 16384), "XFD1048576");
-    EXPECT_EQ(jetwriter::english(workbook::cellPlace("Группа 1", 7, 3)),
+    EXPECT_EQ(jetwrite::english(workbook::cellPlace("Группа 1", 7, 3)),
               "sheet \"Группа 1\", cell C7");
 }
 

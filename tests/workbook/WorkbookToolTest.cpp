@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using jetwriter::Row;
+using jetwrite::Row;
 
 ProcessResult tool(const std::vector<std::string>& args, const std::string& lang = "C") {
     std::vector<std::string> all = {"-u", "LC_ALL",   "-u",           "LC_MESSAGES",
@@ -27,8 +27,8 @@ Row student(const char* book, const char* name, std::optional<std::string> numbe
             std::optional<std::string> group = {}) {
     return {std::string(book),
             std::string(name),
-            number ? jetwriter::Value(*number) : std::nullopt,
-            group ? jetwriter::Value(*group) : std::nullopt,
+            number ? jetwrite::Value(*number) : std::nullopt,
+            group ? jetwrite::Value(*group) : std::nullopt,
             std::nullopt,
             std::nullopt};
 }
@@ -182,7 +182,7 @@ TEST(WorkbookTool, EveryStudentOfTheWorkbookIsWritten) {
         const ProcessResult r = tool({"students", (dir / "list.xlsx").string(), out});
         ASSERT_TRUE(r.finished && r.exitCode == 0) << r.err;
         EXPECT_EQ(r.err, "");
-        jetwriter::Table expected = classlist::studentsTable();
+        jetwrite::Table expected = classlist::studentsTable();
         expected.rows = c.students;
         EXPECT_EQ(mdbTool("mdb-export", {out, "Students"}), expectedMdbExport(expected));
         for (const std::string& part : c.report)

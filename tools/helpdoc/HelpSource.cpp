@@ -9,7 +9,7 @@ namespace helpdoc {
 namespace {
 
 QString toHtml(const std::string& cp1251Text) {
-    QString text = QString::fromStdString(cp1251::toUtf8(cp1251Text));
+    QString text = QString::fromStdString(text::toUtf8(cp1251Text));
     qsizetype first = 0;
     qsizetype end = text.size();
     while (first < end && text[first] == u' ') ++first;
@@ -21,20 +21,20 @@ QString toHtml(const std::string& cp1251Text) {
 bool lookUp(const QString& name, std::string* text) {
     static const QRegularExpression named(QStringLiteral("^(slot|text) ([A-Za-z]+)$"));
     if (name == u"caption") {
-        *text = catalogue().caption;
+        *text = catalogue::catalogue().caption;
         return true;
     }
     const QRegularExpressionMatch m = named.match(name);
     if (!m.hasMatch()) return false;
     const std::string key = m.captured(2).toStdString();
     if (m.captured(1) == u"text") {
-        const std::optional<TextId> id = textIdNamed(key);
+        const std::optional<catalogue::TextId> id = catalogue::textIdNamed(key);
         if (!id) return false;
-        *text = messageText(*id);
+        *text = catalogue::messageText(*id);
     } else {
-        const std::optional<SlotId> slot = slotNamed(key);
+        const std::optional<catalogue::SlotId> slot = catalogue::slotNamed(key);
         if (!slot) return false;
-        *text = catalogue().slotTexts[*slot];
+        *text = catalogue::catalogue().slotTexts[*slot];
     }
     return !text->empty();
 }

@@ -12,6 +12,7 @@ namespace {
 
 using classlist::ClassList;
 using classlist::ClassListNote;
+using jetwrite::Message;
 
 // A long list with the same fault on every line still gives a report one can read.
 constexpr std::size_t kLinesPerKind = 10;

@@ -10,6 +10,9 @@
 namespace jetwriter {
 namespace {
 
+using jetwrite::format;
+using jetwrite::kTextContext;
+
 bool russianLocale() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
@@ -50,7 +53,7 @@ std::string systemErrorText(int err) {
     }
 }
 
-std::string translatedError(const Error& e) {
+std::string translatedError(const jetwrite::Error& e) {
     std::string text = translated(e.text());
     if (e.systemError()) text += ": " + systemErrorText(e.systemError());
     return text;
@@ -63,7 +66,7 @@ std::string translatedCount(const char* text, std::size_t count,
                   args);
 }
 
-std::string translated(const Message& m) {
+std::string translated(const jetwrite::Message& m) {
     return translated(m.text, m.args);
 }
 

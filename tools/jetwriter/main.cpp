@@ -159,8 +159,8 @@ std::string readWholeFile(const std::string& path) {
 
 // SOURCE_DATE_EPOCH, as reproducible builds set it, fixes the creation time stored in the file,
 // so that the same list gives the same bytes.
-jetwriter::Options creationTime() {
-    jetwriter::Options options;
+jetwrite::Options creationTime() {
+    jetwrite::Options options;
     const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
     if (!epoch || !*epoch) return options;
     char* end = nullptr;
@@ -201,7 +201,7 @@ int students(const std::string& csvPath, const std::string& outPath) {
         const std::string place = e.place().text[0] ? translated(e.place()) + ": " : "";
         return failure(csvPath + ": " + place + translated(e.text()) + nothingWritten());
     }
-    jetwriter::writeDatabase(outPath, {list.table}, creationTime());
+    jetwrite::writeDatabase(outPath, {list.table}, creationTime());
     std::fputs(jetwriter::classListReport(list, csvPath, outPath, sheet).c_str(), stdout);
     return 0;
 }
@@ -236,7 +236,7 @@ int password(const std::string& number, const std::string& outPath) {
         return failure(
             translated(problem, {number, std::to_string(trainer::passwordFieldLength())}) +
             nothingWritten());
-    jetwriter::writeFileAtomically(outPath, trainer::passwordFileBytes(value));
+    jetwrite::writeFileAtomically(outPath, trainer::passwordFileBytes(value));
     std::fputs(
         (translated(JW_TR("jetwriter",
                           "Wrote the trainer password file \"%1\"; the password to type is %2."),
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
         return usageError(translated(JW_TR("jetwriter", "%1 takes two arguments"), {command}));
     try {
         return command == "students" ? students(args[1], args[2]) : password(args[1], args[2]);
-    } catch (const jetwriter::Error& e) {
+    } catch (const jetwrite::Error& e) {
         return failure(jetwriter::translatedError(e) + nothingWritten());
     } catch (const std::exception& e) {
         return failure(translated(JW_TR("jetwriter", "unexpected failure: %1"), {e.what()}) +

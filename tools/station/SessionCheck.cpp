@@ -95,7 +95,7 @@ private:
         for (const QString& arg : args) {
             if (!windowsPath.match(arg).hasMatch()) continue;
             const std::filesystem::path host =
-                signin::hostPath(cp1251::fromUtf8(arg.toStdString()));
+                signin::hostPath(text::fromUtf8(arg.toStdString()));
             const QString shown = QFile::decodeName(QByteArray::fromStdString(host.string()));
             if (QFileInfo(shown).isFile())
                 add(Result::Passed,

@@ -45,7 +45,7 @@ QString fromPath(const fs::path& path) {
 }
 
 QString fromCp1251(const std::string& text) {
-    return QString::fromStdString(cp1251::toUtf8(text));
+    return QString::fromStdString(text::toUtf8(text));
 }
 
 QString userName(uid_t uid) {

@@ -44,16 +44,16 @@ struct ConfigFiles {
     QString ignoredReason;  // why
 };
 
-// The files a station uses when none is given: the system's, then the user's own, but that one
-// only when nothing the user can write decides what it holds (see untrustedBecause). The commands
-// in a configuration run as the user: a file the user could change would let whatever can save a
-// file in the home folder (an exercise's Save dialog) choose them. RULEVION_CONFIG_DIR, when set,
-// stands for the system's folder, so that tests never read the machine's configuration.
-ConfigFiles defaultConfigFiles(const ConfigReader& reader);
-
-// Empty when root owns the file and every folder above it (as named and as the links lead) and
-// uid can write none of them; otherwise the first place that fails, and why.
-QString untrustedBecause(const QString& file, uid_t uid);
+// The files a station uses when none is given, read into config: the system's, then the user's
+// own, but that one only when nothing the user can write decides what it holds: root owns it and
+// every folder it is reached through (as named, as the links lead, the folders holding each
+// link) and the user can write none of them. The commands in a configuration run as the user: a
+// file the user could change would let whatever can save a file in the home folder (an
+// exercise's Save dialog) choose them. The user's file is read from the descriptor its check
+// walked to, so what was judged is what is read. RULEVION_CONFIG_DIR, when set, stands for the
+// system's folder, so that tests never read the machine's configuration.
+ConfigFiles readDefaultConfigFiles(const ConfigReader& reader, StationConfig& config,
+                                   QStringList& problems);
 
 // The system's file where the package installs it, whatever RULEVION_CONFIG_DIR says for the
 // tools' own tests: what setup writes and a chroot's check reads.

@@ -31,7 +31,7 @@ void readNumbers(jet::Recordset& records, StudentsReport& report) {
             continue;
         }
         if (number.front() == ' ' || number.back() == ' ') report.padded.push_back(number);
-        if (!seen.insert(cp1251::folded(number)).second) report.duplicates.push_back(number);
+        if (!seen.insert(text::folded(number)).second) report.duplicates.push_back(number);
         numbers.push_back(number);
     }
     const std::vector<std::string_view> views(numbers.begin(), numbers.end());

@@ -184,8 +184,8 @@ bool loadConfig(const Arguments& args, station::StationConfig& config, QString& 
             return false;
         }
     } else {
-        const station::ConfigFiles files = station::defaultConfigFiles(configReader(args));
-        for (const QString& file : files.read) station::readConfigFile(file, config, problems);
+        const station::ConfigFiles files =
+            station::readDefaultConfigFiles(configReader(args), config, problems);
         ignored = ignoredUserFile(files);
     }
     for (const QString& problem : problems)

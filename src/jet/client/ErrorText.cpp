@@ -67,9 +67,9 @@ void fill(std::string& text, char mark, const std::string& with) {
 }  // namespace
 
 std::string errorText(Error::Code code, const std::string& nameCp1251, std::uint8_t jetType) {
-    std::string text = cp1251::fromUtf8(utf8Text(code));
+    std::string text = text::fromUtf8(utf8Text(code));
     // The kind first: a name may hold any character.
-    if (code == Error::Code::ColumnWrongKind) fill(text, '$', cp1251::fromUtf8(kindName(jetType)));
+    if (code == Error::Code::ColumnWrongKind) fill(text, '$', text::fromUtf8(kindName(jetType)));
     fill(text, '%', nameCp1251);
     return text;
 }

@@ -267,7 +267,7 @@ bool Recordset::findNext(const std::string& column, const std::string& text) {
     // search that gave up must not have passed it on its last row.
     if (reply.texts.size() != 1 ||
         (!found && reply.rowCount != static_cast<std::uint32_t>(s.rowCount)) ||
-        reply.rowCount < r.start || cp1251::equalIgnoringCase(reply.texts[0], text) != found)
+        reply.rowCount < r.start || text::equalIgnoringCase(reply.texts[0], text) != found)
         channel->abandon(Error::Code::MalformedReply);
     const auto row = found ? static_cast<std::int32_t>(reply.rowCount) : s.rowCount - 1;
     if (found) {
@@ -281,7 +281,7 @@ bool Recordset::findNext(const std::string& column, const std::string& text) {
         check.count = 1;
         protocol::Reply value = channel->call(check, ReplyType::Values, column);
         if (value.kind != ColumnKind::Text || value.texts.size() != 1 ||
-            !cp1251::equalIgnoringCase(value.texts[0], text))
+            !text::equalIgnoringCase(value.texts[0], text))
             channel->abandon(Error::Code::MalformedReply);
         reply.texts = std::move(value.texts);
     }

@@ -17,6 +17,8 @@ using jet::protocol::Request;
 using jet::protocol::RequestType;
 namespace reader = jet::reader;
 
+namespace jet::helper {
+
 namespace {
 
 // Off only in a build for profiling under valgrind, which cannot run a seccomp filter; the
@@ -213,3 +215,5 @@ Reply JetFile::find(const Request& rq) {
     c.table.textInto(c.rows - 1, column, text, jet::protocol::kMaxValueBytes);
     return r;
 }
+
+}  // namespace jet::helper

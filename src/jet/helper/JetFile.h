@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace jet::helper {
+
 // The helper will not parse a file it could not restrict itself before.
 struct SandboxRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -51,3 +53,5 @@ private:
     std::map<std::uint32_t, std::unique_ptr<Cursor>> cursors_;
     std::uint32_t nextCursor_ = 1;
 };
+
+}  // namespace jet::helper

@@ -76,7 +76,7 @@ bool writeAll(int fd, const std::string& bytes) {
 
 int serve() {
     using namespace jet::protocol;
-    JetFile file;
+    jet::helper::JetFile file;
     FrameReader frames;
     std::vector<char> chunk(64 << 10);
     for (;;) {
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     // sees the helper gone and reports the file as unreadable.
     try {
         return serve();
-    } catch (const SandboxRefused& e) {
+    } catch (const jet::helper::SandboxRefused& e) {
         std::fprintf(stderr, "rulevion-jetread: %s\n", e.what());
         return kNoSandbox;
     } catch (const std::exception&) {

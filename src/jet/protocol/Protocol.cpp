@@ -112,7 +112,7 @@ bool readColumns(Reader& in, std::vector<Column>& columns) {
 }  // namespace
 
 bool sameName(std::string_view a, std::string_view b) {
-    return cp1251::equalIgnoringCase(a, b);
+    return text::equalIgnoringCase(a, b);
 }
 
 std::string encode(const Request& r) {

@@ -28,7 +28,7 @@ void resolveCalculated(PageFile& pages, const File::Impl::Entry& e, TableDef& de
         if (!c.calculated) continue;
         c.type = 0;
         for (const auto& [name, type] : results)
-            if (cp1251::equalIgnoringCase(name, c.name)) c.type = type;
+            if (text::equalIgnoringCase(name, c.name)) c.type = type;
     }
 }
 
@@ -36,7 +36,7 @@ void resolveCalculated(PageFile& pages, const File::Impl::Entry& e, TableDef& de
 
 Table File::Impl::open(std::string_view name, bool system, const std::shared_ptr<Impl>& self) {
     for (const Entry& e : tables) {
-        if (e.system != system || !cp1251::equalIgnoringCase(e.name, name)) continue;
+        if (e.system != system || !text::equalIgnoringCase(e.name, name)) continue;
         try {
             TableDef def = readTableDef(pages, e.page, pages.codePage());
             resolveCalculated(pages, e, def);

@@ -37,7 +37,7 @@ constexpr std::size_t kNoColumn = ~std::size_t{0};
 
 std::size_t findCatalogueColumn(const TableDef& def, std::string_view name, std::uint8_t type) {
     for (std::size_t i = 0; i < def.columns.size(); ++i)
-        if (cp1251::equalIgnoringCase(def.columns[i].name, name)) {
+        if (text::equalIgnoringCase(def.columns[i].name, name)) {
             if (def.columns[i].type != type) notADatabase("catalogue column of a wrong type");
             return i;
         }

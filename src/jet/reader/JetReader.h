@@ -94,7 +94,7 @@ public:
     void textInto(std::uint32_t row, std::size_t column, std::string& out,
                   std::size_t limit = std::string::npos);
     bool isNull(std::uint32_t row, std::size_t column);
-    // Whether text() equals `cp1251` ignoring letter case (cp1251::equalIgnoringCase), decoding
+    // Whether text() equals `cp1251` ignoring letter case (text::equalIgnoringCase), decoding
     // no more of the value than that takes.
     bool textEquals(std::uint32_t row, std::size_t column, std::string_view cp1251);
 
@@ -114,7 +114,7 @@ public:
     File& operator=(File&&) noexcept;
     ~File();
 
-    // A user table; the name is compared with cp1251::equalIgnoringCase.
+    // A user table; the name is compared with text::equalIgnoringCase.
     Table table(std::string_view nameCp1251);  // TableNotFound / TableUnreadable
     // The same among the tables Access keeps for itself (MSys...), for checks and tools.
     Table systemTable(std::string_view nameCp1251);

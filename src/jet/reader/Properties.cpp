@@ -75,7 +75,7 @@ std::vector<std::pair<std::string, std::uint8_t>> calculatedResultTypes(std::str
             const std::uint8_t* bytes = value.take(dataSize);
             if (nameIndex >= names.size()) damaged("property of no name");
             if (type == kColumnValues && dataType == kByteType && dataSize == 1 &&
-                cp1251::equalIgnoringCase(names[nameIndex], "ResultType"))
+                text::equalIgnoringCase(names[nameIndex], "ResultType"))
                 out.emplace_back(owner, bytes[0]);
         }
     }

@@ -382,7 +382,7 @@ bool Table::Impl::textEquals(std::uint32_t row, std::size_t column, std::string_
     // One character more than `text` already differs from it.
     compared.clear();
     appendText(row, column, compared, text.size() + 1);
-    return cp1251::equalIgnoringCase(compared, text);
+    return text::equalIgnoringCase(compared, text);
 }
 
 std::int32_t Table::Impl::number(std::uint32_t row, std::size_t column) {

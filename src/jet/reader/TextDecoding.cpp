@@ -197,7 +197,7 @@ const Cp1251Bytes* cp1251BytesFor(std::uint16_t codePage) {
         std::array<Cp1251Bytes, kCount> all{};
         for (std::size_t t = 0; t < kCount; ++t)
             for (std::size_t i = 0; i < all[t].size(); ++i) {
-                const int byte = cp1251::fromCodePoint(kTables[t].upper[i]);
+                const int byte = text::fromCodePoint(kTables[t].upper[i]);
                 all[t][i] = byte < 0 ? '?' : static_cast<char>(byte);
             }
         return all;
@@ -214,7 +214,7 @@ namespace {
 inline char cp1251Of(char32_t c) {
     // ASCII is the same in CP1251; only the rest needs the table.
     if (c < 0x80) return static_cast<char>(c);
-    const int byte = cp1251::fromCodePoint(c);
+    const int byte = text::fromCodePoint(c);
     return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
@@ -284,8 +284,8 @@ std::optional<bool> storedTextEquals(std::string_view stored, std::string_view t
     if (std::memchr(p, 0, n) != nullptr) return std::nullopt;
     if (n != text.size()) return false;
     for (std::size_t i = 0; i < n; ++i)
-        if (cp1251::foldCase(static_cast<unsigned char>(cp1251Of(p[i]))) !=
-            cp1251::foldCase(static_cast<unsigned char>(text[i])))
+        if (text::foldCase(static_cast<unsigned char>(cp1251Of(p[i]))) !=
+            text::foldCase(static_cast<unsigned char>(text[i])))
             return false;
     return true;
 }

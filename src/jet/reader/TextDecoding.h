@@ -14,7 +14,7 @@ namespace jet::reader::detail {
 void appendStoredText(std::string_view stored, std::string& out,
                       std::size_t limit = std::string::npos);
 
-// Whether stored Jet4 text equals `text` ignoring letter case (cp1251::equalIgnoringCase), where
+// Whether stored Jet4 text equals `text` ignoring letter case (text::equalIgnoringCase), where
 // that is known without decoding it: a compressed value with no switch, one byte a character.
 // Empty where the value must be decoded to tell.
 std::optional<bool> storedTextEquals(std::string_view stored, std::string_view text);

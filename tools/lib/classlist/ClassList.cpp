@@ -16,16 +16,16 @@
 namespace classlist {
 namespace {
 
-using jetwriter::Column;
-using jetwriter::ColumnType;
-using jetwriter::decodeUtf8;
-using jetwriter::encodeJetText;
-using jetwriter::firstInvalidUtf8;
-using jetwriter::Message;
-using jetwriter::Row;
-using jetwriter::Table;
-using jetwriter::utf16Length;
-using jetwriter::Value;
+using jetwrite::Column;
+using jetwrite::ColumnType;
+using jetwrite::decodeUtf8;
+using jetwrite::encodeJetText;
+using jetwrite::firstInvalidUtf8;
+using jetwrite::Message;
+using jetwrite::Row;
+using jetwrite::Table;
+using jetwrite::utf16Length;
+using jetwrite::Value;
 
 constexpr std::size_t kStBook = 0;
 constexpr std::size_t kStName = 1;
@@ -201,7 +201,7 @@ bool allBlank(const std::vector<Field>& fields) {
 
 // The record-book number as the sign-in compares it: CP1251, letters folded.
 std::string signInKey(const std::string& utf8) {
-    return cp1251::folded(cp1251::fromUtf8(utf8));
+    return text::folded(text::fromUtf8(utf8));
 }
 
 // A line above the header, for the report: its filled fields, as the line shows them.

@@ -14,7 +14,7 @@ namespace classlist {
 
 // Table Students as the station reads it: StBook TEXT(50), StName TEXT(255), StNum TEXT(50),
 // GrNum TEXT(100), StCount LONG, GrCount LONG. No rows.
-jetwriter::Table studentsTable();
+jetwrite::Table studentsTable();
 
 // Something the reader passed over or found doubtful; the list is still written.
 struct ClassListNote {
@@ -34,12 +34,12 @@ struct ClassListNote {
     std::size_t line;
     std::size_t column;  // 0 when the whole line is meant
     std::string columnName;
-    jetwriter::Message text;
+    jetwrite::Message text;
     std::string student = {};  // the name on that line, where the note is about a student
 };
 
 struct ClassList {
-    jetwriter::Table table;
+    jetwrite::Table table;
     Encoding encoding = Encoding::Utf8;
     char separator = ',';
     std::vector<ClassListNote> notes;

@@ -44,10 +44,10 @@ constexpr Title kTitles[] = {
 // cannot match, as none of ours has any.
 std::string key(std::string_view utf8) {
     std::string out;
-    for (const char c : cp1251::fromUtf8(utf8)) {
+    for (const char c : text::fromUtf8(utf8)) {
         const auto b = static_cast<unsigned char>(c);
         if (b == ' ' || b == '\t' || b == 0xA0 || b == '.') continue;
-        const unsigned char folded = cp1251::foldCase(b);
+        const unsigned char folded = text::foldCase(b);
         out += static_cast<char>(folded == 0xB8 ? 0xE5 : folded);  // ё as е
     }
     return out;

@@ -169,7 +169,7 @@ ClassList readClassList(std::string_view bytes) {
     return list;
 }
 
-jetwriter::Table readStudentsCsv(std::string_view bytes) {
+jetwrite::Table readStudentsCsv(std::string_view bytes) {
     return readClassList(bytes).table;
 }
 

@@ -19,6 +19,6 @@ namespace classlist {
 ClassList readClassList(std::string_view bytes);
 
 // The table of readClassList.
-jetwriter::Table readStudentsCsv(std::string_view bytes);
+jetwrite::Table readStudentsCsv(std::string_view bytes);
 
 }  // namespace classlist

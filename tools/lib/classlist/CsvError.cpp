@@ -3,7 +3,7 @@
 namespace classlist {
 namespace {
 
-using jetwriter::Message;
+using jetwrite::Message;
 
 Message whereOf(std::size_t line, std::size_t column, const std::string& name) {
     const std::string l = std::to_string(line);
@@ -16,8 +16,8 @@ Message whereOf(std::size_t line, std::size_t column, const std::string& name) {
 }  // namespace
 
 CsvError::CsvError(std::size_t line, std::size_t column, std::string columnName, Message problem)
-    : jetwriter::Error(jetwriter::english(whereOf(line, column, columnName)) + ": " +
-                       jetwriter::english(problem)),
+    : jetwrite::Error(jetwrite::english(whereOf(line, column, columnName)) + ": " +
+                       jetwrite::english(problem)),
       line_(line),
       column_(column),
       columnName_(std::move(columnName)),

@@ -30,7 +30,7 @@ std::string fromUtf16(std::string_view bytes, bool littleEndian) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
             const char32_t low = unit(i + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp1251::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                text::appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 i += 2;
                 continue;
             }
@@ -41,7 +41,7 @@ std::string fromUtf16(std::string_view bytes, bool littleEndian) {
                                   "the Unicode text holds a broken character (a lone UTF-16 "
                                   "surrogate); save the file again from the spreadsheet"),
                             {}});
-        cp1251::appendUtf8(out, u);
+        text::appendUtf8(out, u);
     }
     if (i < bytes.size())
         throw CsvError(lineAtEnd(out), 0, "",
@@ -56,7 +56,7 @@ std::string fromCp1251(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char c : bytes) {
-        const char32_t cp = cp1251::toCodePoint(static_cast<unsigned char>(c));
+        const char32_t cp = text::toCodePoint(static_cast<unsigned char>(c));
         if (cp == 0xFFFD)
             throw CsvError(lineAtEnd(out), 0, "",
                            {JW_TR("jetwriter",
@@ -64,14 +64,14 @@ std::string fromCp1251(std::string_view bytes) {
                                   "character there); save it as \"CSV UTF-8\" or as Unicode "
                                   "text"),
                             {}});
-        cp1251::appendUtf8(out, cp);
+        text::appendUtf8(out, cp);
     }
     return out;
 }
 
 }  // namespace
 
-jetwriter::Message encodingName(Encoding e) {
+jetwrite::Message encodingName(Encoding e) {
     switch (e) {
         case Encoding::Utf8: return {JW_TR("jetwriter", "UTF-8"), {}};
         case Encoding::Utf8WithBom: return {JW_TR("jetwriter", "UTF-8 with byte-order mark"), {}};
@@ -89,7 +89,7 @@ DecodedText decodeClassList(std::string_view bytes) {
         return {Encoding::Utf16Le, fromUtf16(bytes.substr(2), true)};
     if (bytes.substr(0, 2) == "\xFE\xFF")
         return {Encoding::Utf16Be, fromUtf16(bytes.substr(2), false)};
-    if (!jetwriter::firstInvalidUtf8(bytes)) return {Encoding::Utf8, std::string(bytes)};
+    if (!jetwrite::firstInvalidUtf8(bytes)) return {Encoding::Utf8, std::string(bytes)};
     return {Encoding::Cp1251, fromCp1251(bytes)};
 }
 

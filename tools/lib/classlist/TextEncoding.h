@@ -12,7 +12,7 @@ namespace classlist {
 enum class Encoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be, Cp1251 };
 
 // The encoding's name as the report gives it.
-jetwriter::Message encodingName(Encoding e);
+jetwrite::Message encodingName(Encoding e);
 
 struct DecodedText {
     Encoding encoding = Encoding::Utf8;

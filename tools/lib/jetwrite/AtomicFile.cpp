@@ -11,7 +11,7 @@
 
 #include "Error.h"
 
-namespace jetwriter {
+namespace jetwrite {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
@@ -120,4 +120,4 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
     file.commit();
 }
 
-}  // namespace jetwriter
+}  // namespace jetwrite

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-namespace jetwriter {
+namespace jetwrite {
 
 // A file that appears at its path complete or not at all. Bytes go to a hidden temporary
 // file in the target's folder; commit() flushes, syncs and renames it over the target. If
 // anything fails, or the object goes without commit(), the temporary file is removed and
-// whatever was at the target before stays as it was. Failures throw jetwriter::Error.
+// whatever was at the target before stays as it was. Failures throw jetwrite::Error.
 class AtomicFile {
 public:
     explicit AtomicFile(std::filesystem::path target);
@@ -36,4 +36,4 @@ private:
 // Writes `bytes` to `target` through an AtomicFile.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
-}  // namespace jetwriter
+}  // namespace jetwrite

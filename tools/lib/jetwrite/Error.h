@@ -5,7 +5,7 @@
 
 #include "Message.h"
 
-namespace jetwriter {
+namespace jetwrite {
 
 // Every failure of the writer: bad input, or a file that could not be written. The message is
 // meant for the person who runs the tool: what() in English, text() and systemError() for the
@@ -25,4 +25,4 @@ private:
     int systemError_ = 0;
 };
 
-}  // namespace jetwriter
+}  // namespace jetwrite

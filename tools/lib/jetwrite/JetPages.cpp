@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace jetwriter::jet {
+namespace jetwrite {
 namespace {
 
 constexpr std::uint32_t kAccessMagic = 0x0659;
@@ -500,4 +500,4 @@ double jetDate(std::chrono::system_clock::time_point tp) {
     return static_cast<double>(days) + (lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) / 86400.0;
 }
 
-}  // namespace jetwriter::jet
+}  // namespace jetwrite

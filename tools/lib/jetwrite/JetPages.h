@@ -11,7 +11,7 @@
 
 // The building blocks of a Jet file, each made as bytes: rows, data pages, table definitions,
 // usage maps and the header page. Where each goes is decided by the writer.
-namespace jetwriter::jet {
+namespace jetwrite {
 
 constexpr std::size_t kMaxRowsPerPage = 255;  // Access never puts more on a page
 
@@ -151,4 +151,4 @@ std::string le64(std::uint64_t v);
 std::string leDouble(double v);
 std::string leFloat(float v);
 
-}  // namespace jetwriter::jet
+}  // namespace jetwrite

@@ -7,7 +7,7 @@
 
 #include "Utf8.h"
 
-namespace jetwriter {
+namespace jetwrite {
 
 std::optional<std::string> encodeJetText(const std::vector<char32_t>& codePoints) {
     if (std::find(codePoints.begin(), codePoints.end(), U'\0') != codePoints.end())
@@ -73,4 +73,4 @@ std::optional<std::string> encodeCodePage(const std::vector<char32_t>& codePoint
     return out;
 }
 
-}  // namespace jetwriter
+}  // namespace jetwrite

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace jetwriter {
+namespace jetwrite {
 
 // The bytes Jet4 stores for a text value, with Unicode compression as Access applies it:
 // text of three or more characters, all in U+0001..U+00FF, is stored as FF FE and one byte
@@ -21,4 +21,4 @@ std::optional<std::string> encodeJetTextPlain(const std::vector<char32_t>& codeP
 // Nothing when a character has no form there, or the code page is not known to the system.
 std::optional<std::string> encodeCodePage(const std::vector<char32_t>& codePoints, int codePage);
 
-}  // namespace jetwriter
+}  // namespace jetwrite

@@ -7,7 +7,7 @@
 #include "JetText.h"
 #include "Utf8.h"
 
-namespace jetwriter {
+namespace jetwrite {
 namespace {
 
 constexpr int kMaxDecimalPrecision = 28;
@@ -49,7 +49,7 @@ std::vector<char32_t> codePoints(const std::string& utf8, const Where& where) {
     return *cps;
 }
 
-std::string inCodePage(const std::vector<char32_t>& cps, const jet::PageFormat& f,
+std::string inCodePage(const std::vector<char32_t>& cps, const PageFormat& f,
                        const Where& where) {
     auto bytes = encodeCodePage(cps, f.codePage);
     if (!bytes)
@@ -93,7 +93,7 @@ unsigned __int128 decimalMagnitude(const std::string& text, const Column& c, boo
 std::string decimalBytes(unsigned __int128 m, bool negative) {
     std::string b(1, negative ? '\x80' : '\0');
     for (int word = 3; word >= 0; --word)
-        b += jet::le32(static_cast<std::uint32_t>(m >> (32 * word)));
+        b += le32(static_cast<std::uint32_t>(m >> (32 * word)));
     return b;
 }
 
@@ -103,17 +103,17 @@ std::string wholeNumber(std::int32_t v, const Column& c, const Where& where) {
                      " range " + range);
     };
     switch (c.type) {
-        case ColumnType::Long: return jet::le32(static_cast<std::uint32_t>(v));
+        case ColumnType::Long: return le32(static_cast<std::uint32_t>(v));
         case ColumnType::Integer:
             if (v < -32768 || v > 32767) throw outside("-32768 to 32767");
-            return jet::le16(static_cast<std::uint32_t>(v) & 0xFFFF);
+            return le16(static_cast<std::uint32_t>(v) & 0xFFFF);
         case ColumnType::Byte:
             if (v < 0 || v > 255) throw outside("0 to 255");
             return std::string(1, static_cast<char>(v));
-        case ColumnType::Single: return jet::leFloat(static_cast<float>(v));
-        case ColumnType::Double: return jet::leDouble(v);
+        case ColumnType::Single: return leFloat(static_cast<float>(v));
+        case ColumnType::Double: return leDouble(v);
         case ColumnType::Currency:
-            return jet::le64(static_cast<std::uint64_t>(std::int64_t{v} * 10000));
+            return le64(static_cast<std::uint64_t>(std::int64_t{v} * 10000));
         case ColumnType::Decimal: {
             bool negative = false;
             return decimalBytes(decimalMagnitude(std::to_string(v), c, negative, where), negative);
@@ -127,29 +127,29 @@ std::string wholeNumber(std::int32_t v, const Column& c, const Where& where) {
 
 std::uint8_t typeCode(ColumnType t) {
     switch (t) {
-        case ColumnType::Text: return jet::kText;
-        case ColumnType::Long: return jet::kLong;
-        case ColumnType::Byte: return jet::kByte;
-        case ColumnType::Integer: return jet::kInt;
-        case ColumnType::Single: return jet::kFloat;
-        case ColumnType::Double: return jet::kDouble;
-        case ColumnType::Currency: return jet::kMoney;
-        case ColumnType::Decimal: return jet::kNumeric;
-        case ColumnType::Memo: return jet::kMemo;
-        case ColumnType::DateTime: return jet::kDateTime;
-        case ColumnType::Boolean: return jet::kBoolean;
+        case ColumnType::Text: return kText;
+        case ColumnType::Long: return kLong;
+        case ColumnType::Byte: return kByte;
+        case ColumnType::Integer: return kInt;
+        case ColumnType::Single: return kFloat;
+        case ColumnType::Double: return kDouble;
+        case ColumnType::Currency: return kMoney;
+        case ColumnType::Decimal: return kNumeric;
+        case ColumnType::Memo: return kMemo;
+        case ColumnType::DateTime: return kDateTime;
+        case ColumnType::Boolean: return kBoolean;
     }
-    return jet::kText;
+    return kText;
 }
 
-std::string storedName(const std::string& utf8, const jet::PageFormat& f, const Where& where) {
+std::string storedName(const std::string& utf8, const PageFormat& f, const Where& where) {
     const auto cps = codePoints(utf8, where);
     if (f.jet3) return inCodePage(cps, f, where);
     return encodeJetTextPlain(cps).value_or(std::string());
 }
 
-jet::ColumnDef columnDefinition(const Column& c, const jet::PageFormat& f, const Where& where) {
-    jet::ColumnDef d;
+ColumnDef columnDefinition(const Column& c, const PageFormat& f, const Where& where) {
+    ColumnDef d;
     d.storedName = storedName(c.name, f, where);
     d.type = typeCode(c.type);
     if (c.calculated) {
@@ -178,7 +178,7 @@ jet::ColumnDef columnDefinition(const Column& c, const jet::PageFormat& f, const
     return d;
 }
 
-std::string storedText(const std::string& utf8, const jet::PageFormat& f, bool memo,
+std::string storedText(const std::string& utf8, const PageFormat& f, bool memo,
                        const Where& where) {
     const auto cps = codePoints(utf8, where);
     if (f.jet3) return inCodePage(cps, f, where);
@@ -192,7 +192,7 @@ std::string storedText(const std::string& utf8, const jet::PageFormat& f, bool m
 }
 
 std::optional<std::string> storedValue(const Column& c, const Value& value,
-                                       const jet::PageFormat& f, const Where& where) {
+                                       const PageFormat& f, const Where& where) {
     const auto wrong = [&] {
         return Error(where() + ": " + carrierName(value) + " given for a " + typeName(c.type) +
                      " column");
@@ -209,17 +209,17 @@ std::optional<std::string> storedValue(const Column& c, const Value& value,
     }
     if (const auto* n = std::get_if<std::int32_t>(&*value)) return wholeNumber(*n, c, where);
     if (const auto* d = std::get_if<double>(&*value)) {
-        if (c.type == ColumnType::Double) return jet::leDouble(*d);
+        if (c.type == ColumnType::Double) return leDouble(*d);
         if (c.type == ColumnType::Single) {
             if (std::isfinite(*d) && std::fabs(*d) > std::numeric_limits<float>::max())
                 throw Error(where() + ": " + std::to_string(*d) + " is too large for a SINGLE");
-            return jet::leFloat(static_cast<float>(*d));
+            return leFloat(static_cast<float>(*d));
         }
         throw wrong();
     }
     if (const auto* m = std::get_if<Currency>(&*value)) {
         if (c.type != ColumnType::Currency) throw wrong();
-        return jet::le64(static_cast<std::uint64_t>(m->tenThousandths));
+        return le64(static_cast<std::uint64_t>(m->tenThousandths));
     }
     if (const auto* d = std::get_if<Decimal>(&*value)) {
         if (c.type != ColumnType::Decimal) throw wrong();
@@ -229,7 +229,7 @@ std::optional<std::string> storedValue(const Column& c, const Value& value,
     }
     if (const auto* t = std::get_if<DateTime>(&*value)) {
         if (c.type != ColumnType::DateTime) throw wrong();
-        return jet::leDouble(t->days);
+        return leDouble(t->days);
     }
     if (const auto* b = std::get_if<bool>(&*value)) {
         if (c.type != ColumnType::Boolean) throw wrong();
@@ -239,11 +239,11 @@ std::optional<std::string> storedValue(const Column& c, const Value& value,
 }
 
 std::string wrapCalculated(const std::string& value) {
-    return std::string(kWrapperHead, '\0') + jet::le32(static_cast<std::uint32_t>(value.size())) +
+    return std::string(kWrapperHead, '\0') + le32(static_cast<std::uint32_t>(value.size())) +
            value + std::string(kWrapperTail, '\0');
 }
 
-std::string calculatedValue(const Column& c, const Value& value, const jet::PageFormat& f,
+std::string calculatedValue(const Column& c, const Value& value, const PageFormat& f,
                             const Where& where) {
     if (c.type == ColumnType::Boolean) {
         const auto* b = std::get_if<bool>(&*value);
@@ -257,8 +257,8 @@ std::string calculatedValue(const Column& c, const Value& value, const jet::Page
     if (c.type != ColumnType::Decimal) return wrapCalculated(stored);
     // Its own scale and sign, then the 96-bit magnitude: the top 32 bits, then the low 64, each
     // little-endian. The stored form's first word is always 0 within 28 digits.
-    return wrapCalculated(jet::le16(14) + static_cast<char>(c.scale) + stored.substr(0, 1) +
+    return wrapCalculated(le16(14) + static_cast<char>(c.scale) + stored.substr(0, 1) +
                           stored.substr(5, 4) + stored.substr(13, 4) + stored.substr(9, 4));
 }
 
-}  // namespace jetwriter
+}  // namespace jetwrite

@@ -10,7 +10,7 @@
 #include "JetValues.h"
 #include "Utf8.h"
 
-namespace jetwriter {
+namespace jetwrite {
 namespace {
 
 constexpr std::size_t kMaxColumns = 255;  // readers take the column number from one byte
@@ -68,13 +68,13 @@ std::string describeTable(const Table& t) {
 constexpr std::size_t kMemoInlineBytes = 255;    // longer memos go to long-value pages
 constexpr std::size_t kMaxMemoBytes = 0xFFFFFF;  // the memo header keeps the length in 3 bytes
 
-std::vector<jet::ColumnDef> checkColumns(const Table& t, const jet::PageFormat& f) {
+std::vector<ColumnDef> checkColumns(const Table& t, const PageFormat& f) {
     const std::string table = describeTable(t);
     if (t.columns.empty()) throw Error(table + ": a table needs at least one column");
     if (t.columns.size() > kMaxColumns)
         throw Error(table + ": more than " + std::to_string(kMaxColumns) + " columns");
     std::vector<std::u32string> seen;
-    std::vector<jet::ColumnDef> defs;
+    std::vector<ColumnDef> defs;
     for (const Column& c : t.columns) {
         const std::string what = table + ", column " + quoted(c.name);
         std::u32string folded = checkName(c.name, what);
@@ -83,21 +83,21 @@ std::vector<jet::ColumnDef> checkColumns(const Table& t, const jet::PageFormat& 
         seen.push_back(std::move(folded));
         defs.push_back(columnDefinition(c, f, [&] { return what; }));
     }
-    return jet::layOut(std::move(defs));
+    return layOut(std::move(defs));
 }
 
 // A table's rows as pages: its long values, then its data pages (rows in place first, the
 // data of moved rows after them). Pointers between them are absolute page numbers, so the
 // first page of each is given; the pages come out the same whatever those are.
 struct TablePages {
-    std::vector<jet::PageRows> lval;
-    std::vector<jet::PageRows> data;
+    std::vector<PageRows> lval;
+    std::vector<PageRows> data;
     std::uint32_t liveRows = 0;
 };
 
 class TableEncoder {
 public:
-    TableEncoder(const Table& t, const std::vector<jet::ColumnDef>& defs, const jet::PageFormat& f,
+    TableEncoder(const Table& t, const std::vector<ColumnDef>& defs, const PageFormat& f,
                  std::uint32_t firstLvalPage, std::uint32_t firstDataPage)
         : t_(t),
           defs_(defs),
@@ -124,7 +124,7 @@ public:
         const auto movedBase = static_cast<std::uint32_t>(firstData_ + primary_.pages().size());
         for (const Pointer& p : pointers_)
             primary_.replace(p.page, p.row,
-                             jet::le32(jet::pgRow(movedBase + p.targetPage, p.targetRow)));
+                             le32(pgRow(movedBase + p.targetPage, p.targetRow)));
         out.lval = lval_.pages();
         out.data = primary_.pages();
         out.data.insert(out.data.end(), moved_.pages().begin(), moved_.pages().end());
@@ -155,9 +155,9 @@ private:
         };
         switch (placement(r)) {
             case RowPlacement::InPlace: primary_.add(bytes); return true;
-            case RowPlacement::Deleted: primary_.add(bytes, jet::kDeletedFlags); return false;
+            case RowPlacement::Deleted: primary_.add(bytes, kDeletedFlags); return false;
             case RowPlacement::Moved:
-                pointTo(moved_.add(bytes, jet::kOverflowFlag), jet::kPointerFlag);
+                pointTo(moved_.add(bytes, kOverflowFlag), kPointerFlag);
                 return true;
             case RowPlacement::MovedTwice:
             case RowPlacement::MovedTwiceStaleMarkedDeleted: {
@@ -167,17 +167,17 @@ private:
                         ? bytes
                         : rowBytes(stale->second, rowName(r) + " (stale copy)");
                 moved_.add(staleBytes, placement(r) == RowPlacement::MovedTwice
-                                           ? jet::kOverflowFlag
-                                           : jet::kDeletedFlags);
-                pointTo(moved_.add(bytes, jet::kOverflowFlag), jet::kPointerFlag);
+                                           ? kOverflowFlag
+                                           : kDeletedFlags);
+                pointTo(moved_.add(bytes, kOverflowFlag), kPointerFlag);
                 return true;
             }
             case RowPlacement::MovedThenDeleted:
             case RowPlacement::MovedThenDeletedCopyMarkedDeleted:
                 pointTo(moved_.add(bytes, placement(r) == RowPlacement::MovedThenDeleted
-                                              ? jet::kOverflowFlag
-                                              : jet::kDeletedFlags),
-                        jet::kDeletedFlags);
+                                              ? kOverflowFlag
+                                              : kDeletedFlags),
+                        kDeletedFlags);
                 return false;
         }
         throw Error(rowName(r) + ": unknown placement");
@@ -187,7 +187,7 @@ private:
         if (row.size() != t_.columns.size())
             throw Error(name + ": " + std::to_string(row.size()) + " values for " +
                         std::to_string(t_.columns.size()) + " columns");
-        jet::StoredRow stored(row.size());
+        StoredRow stored(row.size());
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (!row[c]) continue;
             const Column& column = t_.columns[c];
@@ -199,7 +199,7 @@ private:
             else
                 stored[c] = storedValue(column, row[c], f_, where);
         }
-        auto bytes = jet::encodeRow(f_, defs_, stored);
+        auto bytes = encodeRow(f_, defs_, stored);
         if (!bytes)
             throw Error(name + ": too many variable columns for an Access 97 row of this length");
         if (bytes->size() > f_.maxRowBytes())
@@ -224,17 +224,17 @@ private:
             throw Error(where() + ": the memo takes " + std::to_string(text.size()) +
                         " bytes; at most " + std::to_string(kMaxMemoBytes) + " are written");
         const auto header = [&](std::uint32_t kind, std::uint32_t pointer) {
-            return jet::le32(static_cast<std::uint32_t>(text.size()) | kind << 24) +
-                   jet::le32(pointer) + jet::le32(0);
+            return le32(static_cast<std::uint32_t>(text.size()) | kind << 24) +
+                   le32(pointer) + le32(0);
         };
-        if (text.size() <= kMemoInlineBytes) return jet::inlineLongValue(text);
+        if (text.size() <= kMemoInlineBytes) return inlineLongValue(text);
         if (text.size() <= f_.maxRowBytes()) return header(0x40, lvalRow(text));
         // A chain: each part starts with a pointer to the next; the last part is made first.
         const std::size_t part = f_.maxRowBytes() - 4;
         std::uint32_t next = 0;
         for (std::size_t end = text.size(); end > 0;) {
             const std::size_t begin = (end - 1) / part * part;
-            next = lvalRow(jet::le32(next) + text.substr(begin, end - begin));
+            next = lvalRow(le32(next) + text.substr(begin, end - begin));
             end = begin;
         }
         return header(0x00, next);
@@ -242,17 +242,17 @@ private:
 
     std::uint32_t lvalRow(std::string bytes) {
         const auto [page, row] = lval_.add(std::move(bytes));
-        return jet::pgRow(firstLval_ + static_cast<std::uint32_t>(page), row);
+        return pgRow(firstLval_ + static_cast<std::uint32_t>(page), row);
     }
 
     const Table& t_;
-    const std::vector<jet::ColumnDef>& defs_;
-    jet::PageFormat f_;
+    const std::vector<ColumnDef>& defs_;
+    PageFormat f_;
     std::uint32_t firstLval_;
     std::uint32_t firstData_;
-    jet::PagePacker lval_;
-    jet::PagePacker primary_;
-    jet::PagePacker moved_;
+    PagePacker lval_;
+    PagePacker primary_;
+    PagePacker moved_;
     std::vector<Pointer> pointers_;
 };
 
@@ -271,7 +271,7 @@ void checkTableNames(const std::vector<Table>& tables) {
 
 // The properties Access keeps for a table's calculated columns: each one's result type and
 // expression. Readers take a calculated column's type from here, not from its definition.
-std::string calculatedProperties(const Table& t, const jet::PageFormat& f) {
+std::string calculatedProperties(const Table& t, const PageFormat& f) {
     const auto calculated = [](const Column& c) { return c.calculated; };
     if (std::none_of(t.columns.begin(), t.columns.end(), calculated)) return {};
     constexpr std::uint16_t kNameList = 0x80;
@@ -282,23 +282,23 @@ std::string calculatedProperties(const Table& t, const jet::PageFormat& f) {
         return storedName(utf8, f, [&] { return describeTable(t); });
     };
     const auto counted = [](const std::string& stored) {
-        return jet::le16(static_cast<std::uint32_t>(stored.size())) + stored;
+        return le16(static_cast<std::uint32_t>(stored.size())) + stored;
     };
     const auto chunk = [](std::uint16_t type, const std::string& body) {
-        return jet::le32(static_cast<std::uint32_t>(6 + body.size())) + jet::le16(type) + body;
+        return le32(static_cast<std::uint32_t>(6 + body.size())) + le16(type) + body;
     };
     const auto property = [](std::uint8_t dataType, std::uint16_t nameIndex,
                              const std::string& data) {
-        return jet::le16(static_cast<std::uint32_t>(8 + data.size())) + std::string(1, '\0') +
-               static_cast<char>(dataType) + jet::le16(nameIndex) +
-               jet::le16(static_cast<std::uint32_t>(data.size())) + data;
+        return le16(static_cast<std::uint32_t>(8 + data.size())) + std::string(1, '\0') +
+               static_cast<char>(dataType) + le16(nameIndex) +
+               le16(static_cast<std::uint32_t>(data.size())) + data;
     };
     std::string block("MR2\0", 4);
     block += chunk(kNameList, counted(utf16("ResultType")) + counted(utf16("Expression")));
     for (const Column& c : t.columns) {
         if (!c.calculated) continue;
         const std::string name = counted(utf16(c.name));
-        std::string body = jet::le32(static_cast<std::uint32_t>(4 + name.size())) + name;
+        std::string body = le32(static_cast<std::uint32_t>(4 + name.size())) + name;
         body += property(kByteProperty, 0, std::string(1, static_cast<char>(typeCode(c.type))));
         if (!c.expression.empty()) body += property(kMemoProperty, 1, utf16(c.expression));
         block += chunk(kColumnProperties, body);
@@ -310,7 +310,7 @@ std::string calculatedProperties(const Table& t, const jet::PageFormat& f) {
 struct TablePlan {
     std::string name;
     bool system = false;
-    std::vector<jet::ColumnDef> columns;
+    std::vector<ColumnDef> columns;
     const Table* source = nullptr;  // user tables only
     std::string properties;         // kept in the catalogue
     TablePages pages;
@@ -327,29 +327,28 @@ struct TablePlan {
     std::uint32_t lvalPageCount() const { return static_cast<std::uint32_t>(pages.lval.size()); }
 };
 
-TablePlan planTable(const Table& t, const jet::PageFormat& f) {
+TablePlan planTable(const Table& t, const PageFormat& f) {
     TablePlan p;
     p.name = t.name;
     p.source = &t;
     p.columns = checkColumns(t, f);
     p.properties = calculatedProperties(t, f);
     p.pages = TableEncoder(t, p.columns, f, 0, 0).encode();
-    p.tdefPageCount = jet::tableDefinitionPageCount(f, p.columns);
+    p.tdefPageCount = tableDefinitionPageCount(f, p.columns);
     return p;
 }
 
 // ---- The catalogue: MSysObjects, one row per object -------------------------------------------
 
-std::vector<jet::ColumnDef> catalogueColumns(const jet::PageFormat& f) {
+std::vector<ColumnDef> catalogueColumns(const PageFormat& f) {
     const std::uint16_t textBytes = f.jet3 ? 255 : 510;
     const auto col = [&](const char* name, std::uint8_t type, std::uint16_t length) {
-        jet::ColumnDef c;
+        ColumnDef c;
         c.storedName = storedName(name, f, [] { return std::string("MSysObjects"); });
         c.type = type;
         c.length = length;
         return c;
     };
-    using namespace jet;
     return layOut({
         col("Id", kLong, 4),
         col("ParentId", kLong, 4),
@@ -394,22 +393,22 @@ std::vector<CatalogueEntry> catalogueEntries(const std::vector<TablePlan>& userT
     return entries;
 }
 
-TablePages catalogueRows(const jet::PageFormat& f, const std::vector<jet::ColumnDef>& columns,
+TablePages catalogueRows(const PageFormat& f, const std::vector<ColumnDef>& columns,
                          const std::vector<CatalogueEntry>& entries, double created) {
-    const std::string date = jet::leDouble(created);
-    jet::PagePacker packer(f);
+    const std::string date = leDouble(created);
+    PagePacker packer(f);
     for (const CatalogueEntry& e : entries) {
         const Where where = [&] { return "table " + quoted(e.name); };
-        jet::StoredRow v(columns.size());
-        v[0] = jet::le32(e.id);
-        v[1] = jet::le32(e.parentId);
+        StoredRow v(columns.size());
+        v[0] = le32(e.id);
+        v[1] = le32(e.parentId);
         v[2] = storedText(e.name, f, false, where);
-        v[3] = jet::le16(e.type);
+        v[3] = le16(e.type);
         v[4] = date;
         v[5] = date;
-        v[7] = jet::le32(e.flags);
-        if (!e.properties.empty()) v[14] = jet::inlineLongValue(e.properties);
-        std::string row = jet::encodeRow(f, columns, v).value();
+        v[7] = le32(e.flags);
+        if (!e.properties.empty()) v[14] = inlineLongValue(e.properties);
+        std::string row = encodeRow(f, columns, v).value();
         if (row.size() > f.maxRowBytes())
             throw Error(where() + ": the calculated columns' names and expressions take " +
                         std::to_string(e.properties.size()) + " bytes; at most about " +
@@ -426,7 +425,7 @@ TablePages catalogueRows(const jet::PageFormat& f, const std::vector<jet::Column
 // ---- Where every page goes ----------------------------------------------------------------------
 
 struct Layout {
-    jet::PageFormat format;
+    PageFormat format;
     TablePlan catalogue;
     std::vector<TablePlan> users;
     std::vector<std::uint32_t> mapPages;  // the pages holding usage-map rows
@@ -439,14 +438,14 @@ struct Layout {
     }
     std::uint32_t mapPointer(std::size_t row) const {
         const std::size_t perPage = format.mapRowsPerPage();
-        return jet::pgRow(mapPages[row / perPage], row % perPage);
+        return pgRow(mapPages[row / perPage], row % perPage);
     }
 };
 
 // Header, first map page, catalogue, further map pages, then each table's definition, long
 // values and data pages, and last the bitmap pages of the used maps too large for one row.
 void placePages(Layout& layout) {
-    const jet::PageFormat& f = layout.format;
+    const PageFormat& f = layout.format;
     const std::size_t mapRows = 2 + 2 * (1 + layout.users.size());
     const std::size_t mapPageCount = (mapRows + f.mapRowsPerPage() - 1) / f.mapRowsPerPage();
     std::uint64_t next = 1;
@@ -486,18 +485,18 @@ void placePages(Layout& layout) {
 // Global map (every page number not in use, up to the first map's reach), an empty row, then
 // each table's used and free maps.
 std::vector<std::string> mapRows(Layout& layout) {
-    const jet::PageFormat& f = layout.format;
+    const PageFormat& f = layout.format;
     const std::uint32_t total = layout.pageCount;
-    const std::string empty = jet::inlineMap(f, 0, 0, 0);
+    const std::string empty = inlineMap(f, 0, 0, 0);
     std::vector<std::string> rows;
     rows.push_back(total < f.inlineMapReach()
-                       ? jet::inlineMap(f, 0, total, f.inlineMapReach() - total)
+                       ? inlineMap(f, 0, total, f.inlineMapReach() - total)
                        : empty);
     rows.push_back(empty);
     for (const TablePlan* t : layout.tables()) {
-        rows.push_back(t->windows.empty() ? jet::inlineMap(f, t->firstDataPage, t->firstDataPage,
+        rows.push_back(t->windows.empty() ? inlineMap(f, t->firstDataPage, t->firstDataPage,
                                                            t->dataPageCount())
-                                          : jet::referenceMap(f, t->windows));
+                                          : referenceMap(f, t->windows));
         rows.push_back(empty);  // no page has room: inserts take new pages
     }
     return rows;
@@ -508,36 +507,36 @@ std::vector<std::string> mapRows(Layout& layout) {
 using PageSink = std::function<void(std::string_view)>;
 
 void emitTable(const TablePlan& t, const Layout& layout, const PageSink& emit) {
-    const jet::PageFormat& f = layout.format;
+    const PageFormat& f = layout.format;
     const std::string tdef =
-        jet::tableDefinition(f, t.columns, t.system, t.pages.liveRows,
+        tableDefinition(f, t.columns, t.system, t.pages.liveRows,
                              layout.mapPointer(t.usedMapRow), layout.mapPointer(t.usedMapRow + 1));
-    for (const std::string& page : jet::tableDefinitionPages(f, tdef, t.tdefPage)) emit(page);
-    for (const jet::PageRows& rows : t.pages.lval) emit(jet::dataPage(f, jet::kLvalOwner, rows));
-    for (const jet::PageRows& rows : t.pages.data) emit(jet::dataPage(f, t.tdefPage, rows));
+    for (const std::string& page : tableDefinitionPages(f, tdef, t.tdefPage)) emit(page);
+    for (const PageRows& rows : t.pages.lval) emit(dataPage(f, kLvalOwner, rows));
+    for (const PageRows& rows : t.pages.data) emit(dataPage(f, t.tdefPage, rows));
 }
 
-void emitMapPage(const jet::PageFormat& f, std::size_t index, const std::vector<std::string>& maps,
+void emitMapPage(const PageFormat& f, std::size_t index, const std::vector<std::string>& maps,
                  const PageSink& emit) {
-    jet::PageRows rows;
+    PageRows rows;
     const std::size_t first = index * f.mapRowsPerPage();
     for (std::size_t r = first; r < std::min(maps.size(), first + f.mapRowsPerPage()); ++r) {
         rows.rows.push_back(maps[r]);
         rows.flags.push_back(0);
     }
-    emit(jet::dataPage(f, index == 0 ? 1 : 0, rows));  // Access marks page 1 as its own owner
+    emit(dataPage(f, index == 0 ? 1 : 0, rows));  // Access marks page 1 as its own owner
 }
 
-jet::PageFormat pageFormat(const Options& options) {
+PageFormat pageFormat(const Options& options) {
     switch (options.format) {
         case Format::Jet3:
             if (options.codePage < 1 || options.codePage > 0xFFFF ||
                 !encodeCodePage({U'A'}, options.codePage))
                 throw Error("code page " + std::to_string(options.codePage) +
                             " is not one this system can write");
-            return jet::jet3Format(static_cast<std::uint16_t>(options.codePage));
-        case Format::Jet4: return jet::jet4Format();
-        case Format::Ace: return jet::aceFormat();
+            return jet3Format(static_cast<std::uint16_t>(options.codePage));
+        case Format::Jet4: return jet4Format();
+        case Format::Ace: return aceFormat();
     }
     throw Error("unknown file format");
 }
@@ -547,9 +546,9 @@ void emitDatabase(const std::vector<Table>& tables, const Options& options, cons
     checkTableNames(tables);
     Layout layout;
     layout.format = pageFormat(options);
-    const jet::PageFormat& f = layout.format;
+    const PageFormat& f = layout.format;
     for (const Table& t : tables) layout.users.push_back(planTable(t, f));
-    const double created = jet::jetDate(options.created.value_or(std::chrono::system_clock::now()));
+    const double created = jetDate(options.created.value_or(std::chrono::system_clock::now()));
 
     TablePlan& catalogue = layout.catalogue;
     catalogue.name = "MSysObjects";
@@ -573,14 +572,14 @@ void emitDatabase(const std::vector<Table>& tables, const Options& options, cons
     }
     const std::vector<std::string> maps = mapRows(layout);
 
-    emit(jet::headerPage(f, created));
+    emit(headerPage(f, created));
     emitMapPage(f, 0, maps, emit);
     emitTable(catalogue, layout, emit);
     for (std::size_t i = 1; i < layout.mapPages.size(); ++i) emitMapPage(f, i, maps, emit);
     for (const TablePlan& t : layout.users) emitTable(t, layout, emit);
     for (const TablePlan* t : layout.tables()) {
         for (const auto& [window, page] : t->windows)
-            emit(jet::bitmapPage(f, window, t->firstDataPage, t->dataPageCount()));
+            emit(bitmapPage(f, window, t->firstDataPage, t->dataPageCount()));
     }
 }
 
@@ -614,4 +613,4 @@ std::string databaseBytes(const std::vector<Table>& tables, const Options& optio
     return out;
 }
 
-}  // namespace jetwriter
+}  // namespace jetwrite

@@ -14,7 +14,7 @@
 // Writes Access database files from scratch (Access 97, 2000 or 2007 format): tables of text,
 // memo, number, date and yes/no columns, calculated columns, Nulls, any number of rows, and rows
 // that Access has moved or deleted. No index is written; every reader here scans tables anyway.
-namespace jetwriter {
+namespace jetwrite {
 
 enum class ColumnType {
     Text,
@@ -128,4 +128,4 @@ void writeDatabase(const std::filesystem::path& path, const std::vector<Table>& 
 // The same file as bytes in memory.
 std::string databaseBytes(const std::vector<Table>& tables, const Options& options = {});
 
-}  // namespace jetwriter
+}  // namespace jetwrite

@@ -4,7 +4,7 @@
 
 #include "Error.h"
 
-namespace jetwriter {
+namespace jetwrite {
 
 std::string format(const std::string& text, const std::vector<std::string>& args) {
     std::string out;
@@ -35,4 +35,4 @@ Error::Error(Message text, int systemError)
       text_(std::move(text)),
       systemError_(systemError) {}
 
-}  // namespace jetwriter
+}  // namespace jetwrite

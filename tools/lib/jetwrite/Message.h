@@ -11,7 +11,7 @@
 // QT_TRANSLATE_N_NOOP); the English source writes "student(s)".
 #define JW_TR_N(context, text) text
 
-namespace jetwriter {
+namespace jetwrite {
 
 // The one translation context of the writer's library texts.
 inline constexpr const char* kTextContext = "jetwriter";
@@ -27,4 +27,4 @@ std::string format(const std::string& text, const std::vector<std::string>& args
 // The English text of `m`.
 std::string english(const Message& m);
 
-}  // namespace jetwriter
+}  // namespace jetwrite

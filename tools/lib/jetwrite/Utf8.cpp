@@ -1,6 +1,6 @@
 #include "Utf8.h"
 
-namespace jetwriter {
+namespace jetwrite {
 namespace {
 
 // Decodes one sequence at `pos`; on success advances `pos` and stores the code point.
@@ -79,4 +79,4 @@ std::size_t utf16Length(const std::vector<char32_t>& codePoints) {
     return n;
 }
 
-}  // namespace jetwriter
+}  // namespace jetwrite

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace jetwriter {
+namespace jetwrite {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 // Returns the code points, or nothing when the bytes are not valid UTF-8.
@@ -21,4 +21,4 @@ std::u16string toUtf16(const std::vector<char32_t>& codePoints);
 // Length in UTF-16 code units, which is what Jet counts against a text column's size.
 std::size_t utf16Length(const std::vector<char32_t>& codePoints);
 
-}  // namespace jetwriter
+}  // namespace jetwrite

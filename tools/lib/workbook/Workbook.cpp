@@ -7,7 +7,7 @@
 namespace workbook {
 namespace {
 
-using jetwriter::Message;
+using jetwrite::Message;
 
 bool startsWith(std::string_view bytes, std::string_view prefix) {
     return bytes.substr(0, prefix.size()) == prefix;
@@ -52,10 +52,10 @@ bool isMarkup(std::string_view bytes) {
 }  // namespace
 
 WorkbookError::WorkbookError(Message text)
-    : jetwriter::Error(jetwriter::english(text)), text_(std::move(text)) {}
+    : jetwrite::Error(jetwrite::english(text)), text_(std::move(text)) {}
 
 WorkbookError::WorkbookError(Message place, Message text)
-    : jetwriter::Error(jetwriter::english(place) + ": " + jetwriter::english(text)),
+    : jetwrite::Error(jetwrite::english(place) + ": " + jetwrite::english(text)),
       place_(std::move(place)),
       text_(std::move(text)) {}
 

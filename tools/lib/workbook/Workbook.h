@@ -67,17 +67,17 @@ struct Limits {
 
 // A workbook that cannot be read, a file that is none, or a cell the list cannot take; the text is
 // meant for the technician. what() gives "place: text" in English.
-class WorkbookError : public jetwriter::Error {
+class WorkbookError : public jetwrite::Error {
 public:
-    explicit WorkbookError(jetwriter::Message text);
-    WorkbookError(jetwriter::Message place, jetwriter::Message text);
+    explicit WorkbookError(jetwrite::Message text);
+    WorkbookError(jetwrite::Message place, jetwrite::Message text);
     // The sheet and cell meant (see cellPlace), or an empty text.
-    const jetwriter::Message& place() const { return place_; }
-    const jetwriter::Message& text() const { return text_; }
+    const jetwrite::Message& place() const { return place_; }
+    const jetwrite::Message& text() const { return text_; }
 
 private:
-    jetwriter::Message place_;
-    jetwriter::Message text_;
+    jetwrite::Message place_;
+    jetwrite::Message text_;
 };
 
 // What the first bytes of a file say it is.
@@ -104,7 +104,7 @@ FileKind signatureKind(std::string_view bytes);
 
 // Why a file of this kind is no class list and how to save one; FileKind::Text, Xlsx, Ods and
 // Xls have none (an empty text).
-jetwriter::Message refusal(FileKind kind);
+jetwrite::Message refusal(FileKind kind);
 
 // Reads an .xlsx, .ods or .xls workbook from its bytes. Throws WorkbookError for a file of any
 // other kind (with refusal()'s text), a damaged one, one protected by a password, or one past
@@ -115,6 +115,6 @@ Workbook readWorkbook(std::string_view bytes, const Limits& limits = {});
 std::string cellName(std::size_t row, std::size_t column);
 
 // «sheet "Группа 1", cell C7».
-jetwriter::Message cellPlace(const std::string& sheet, std::size_t row, std::size_t column);
+jetwrite::Message cellPlace(const std::string& sheet, std::size_t row, std::size_t column);
 
 }  // namespace workbook

@@ -11,7 +11,7 @@
 namespace workbook {
 namespace {
 
-using jetwriter::Message;
+using jetwrite::Message;
 
 constexpr std::size_t kStBook = 0;
 
@@ -121,7 +121,7 @@ std::vector<std::vector<std::string>> textRows(const Sheet& sheet) {
     return out;
 }
 
-jetwriter::Message rowPlace(const std::string& sheet, std::size_t row) {
+jetwrite::Message rowPlace(const std::string& sheet, std::size_t row) {
     return {JW_TR("jetwriter", "sheet \"%1\", row %2"), {sheet, std::to_string(row)}};
 }
 

@@ -27,8 +27,8 @@ ListSheet findListSheet(const Workbook& book);
 struct CellProblem {
     std::size_t row = 0;       // 1-based, as the sheet numbers it
     std::size_t column = 0;    // 1-based
-    jetwriter::Message place;  // cellPlace of the two
-    jetwriter::Message text;
+    jetwrite::Message place;  // cellPlace of the two
+    jetwrite::Message text;
 };
 
 // Every such cell, row by row: in the record-book column a date (the spreadsheet took the number
@@ -54,6 +54,6 @@ classlist::ClassList readSheetClassList(const Sheet& sheet);
 classlist::ClassList readWorkbookClassList(std::string_view bytes, std::string& sheetName);
 
 // «sheet "Группа 1", row 7».
-jetwriter::Message rowPlace(const std::string& sheet, std::size_t row);
+jetwrite::Message rowPlace(const std::string& sheet, std::size_t row);
 
 }  // namespace workbook

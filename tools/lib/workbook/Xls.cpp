@@ -33,7 +33,7 @@
 namespace workbook {
 namespace {
 
-using jetwriter::Message;
+using jetwrite::Message;
 
 // What FreeXL may use in the child besides what the process has: a class list's workbook is a
 // few hundred KiB.

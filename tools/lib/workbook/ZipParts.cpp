@@ -8,7 +8,7 @@
 namespace workbook {
 namespace {
 
-using jetwriter::Message;
+using jetwrite::Message;
 
 [[noreturn]] void damaged(const std::string& name, const char* why) {
     throw WorkbookError({JW_TR("jetwriter",
