@@ -322,7 +322,12 @@ describe_screen() {
     done
     echo "    active: $(xprop -root _NET_ACTIVE_WINDOW 2>&1)"
     pid=$(menu_pid)
-    [ -n "$pid" ] && echo "    menu $pid: $(grep -E '^State' "/proc/$pid/status" 2>&1), waits in $(cat "/proc/$pid/wchan" 2>&1)"
+    [ -n "$pid" ] || return 0
+    echo "    menu $pid: $(grep -E '^State' "/proc/$pid/status" 2>&1), $(cpu_ticks "$pid") ticks of CPU"
+    # A thread that waits in futex_wait for good, beside one that renders, tells a deadlock.
+    for t in /proc/"$pid"/task/*; do
+        echo "      thread $(cat "$t/comm" 2>&1): $(awk '{ print $3 }' "$t/stat" 2>&1) in $(cat "$t/wchan" 2>&1)"
+    done
     return 0
 }
 region() { # X Y W H on the panel -> on the screen
