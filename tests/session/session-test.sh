@@ -326,7 +326,7 @@ describe_screen() {
     echo "    menu $pid: $(grep -E '^State' "/proc/$pid/status" 2>&1), $(cpu_ticks "$pid") ticks of CPU"
     # A thread that waits in futex_wait for good, beside one that renders, tells a deadlock.
     for t in /proc/"$pid"/task/*; do
-        echo "      thread $(cat "$t/comm" 2>&1): $(awk '{ print $3 }' "$t/stat" 2>&1) in $(cat "$t/wchan" 2>&1)"
+        echo "      thread $(cat "$t/comm" 2>&1): $(sed 's/.*) //; s/ .*//' "$t/stat" 2>&1) in $(cat "$t/wchan" 2>&1)"
     done
     return 0
 }
