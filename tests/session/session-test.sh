@@ -309,6 +309,25 @@ keep_shot() { # a failing step's screen, for whoever reads the failure
     local dir=$bin/../test-failures
     mkdir -p "$dir" && cp "$1" "$dir/session-$2.png" 2>/dev/null && echo "(screen kept: $dir/session-$2.png)" >&2
     [ -e "$1.expected.png" ] && cp "$1.expected.png" "$dir/session-$2-expected.png" 2>/dev/null
+    describe_screen >&2
+    return 0
+}
+# What stands on the screen and what the menu is doing, beside a failing step's screen.
+describe_screen() {
+    local pid
+    echo "windows on the screen:"
+    xwininfo -root -children 2>&1 | sed -n 's/^ *\(0x[0-9a-f]*\)/    \1/p'
+    for w in $(xdotool search --classname '^rulevion-menu$' 2>/dev/null); do
+        echo "    menu window $w: $(xwininfo -id "$w" 2>&1 | grep -E 'Map State|geometry' | tr -s ' \n' ' ')"
+    done
+    echo "    active: $(xprop -root _NET_ACTIVE_WINDOW 2>&1)"
+    pid=$(menu_pid)
+    [ -n "$pid" ] || return 0
+    echo "    menu $pid: $(grep -E '^State' "/proc/$pid/status" 2>&1), $(cpu_ticks "$pid") ticks of CPU"
+    # A thread that waits in futex_wait for good, beside one that renders, tells a deadlock.
+    for t in /proc/"$pid"/task/*; do
+        echo "      thread $(cat "$t/comm" 2>&1): $(sed 's/.*) //; s/ .*//' "$t/stat" 2>&1) in $(cat "$t/wchan" 2>&1)"
+    done
     return 0
 }
 region() { # X Y W H on the panel -> on the screen

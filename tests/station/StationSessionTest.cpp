@@ -9,11 +9,16 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +61,42 @@ bool stillRuns(const fs::path& pidFile) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// The processes with file open, each with its command line: from the first of a few looks that
+// meets one, as one that keeps replacing itself is easily gone between the list and the look.
+std::string holdersOf(const fs::path& file) {
+    std::string found;
+    std::error_code ec;
+    for (int look = 0; look < 20 && found.empty(); ++look)
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        bool holds = false;
+        std::error_code fdEc;
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", fdEc))
+            holds = holds || fs::read_symlink(fd.path(), fdEc) == file;
+        if (!holds) continue;
+        std::ifstream cmdline(process.path() / "cmdline");
+        std::string arg;
+        found += pid + ":";
+        while (std::getline(cmdline, arg, '\0')) found += " " + arg;
+        found += "\n";
+    }
+    return found;
+}
+
+// Waits up to the deadline until every process that shares a lock on file has ended: the lock
+// goes with the last of them, however fast they replaced one another. False if it is still held.
+bool lockFreedWithin(const fs::path& file, std::chrono::milliseconds deadline) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    bool freed = false;
+    while (!(freed = flock(fd, LOCK_EX | LOCK_NB) == 0) && std::chrono::steady_clock::now() < until)
+        QThread::msleep(20);
+    close(fd);
+    return freed;
+}
+
 void waitForPidFile(const fs::path& file) {
     waitForFile(file, [](const std::string& text) { return text.find('\n') != std::string::npos; });
 }
@@ -95,9 +136,10 @@ TEST(StationSessionKeyboard, ConsoleKeysLockedWhateverTheLayouts) {
         ASSERT_TRUE(r.finished && r.exitCode == 0) << r.err;
         const std::string query = readFile(place.station / "xkb.txt");
         EXPECT_NE(query.find("srvrkeys:none"), std::string::npos) << query << r.err;
-        if (*row.layout)
+        if (*row.layout) {
             EXPECT_NE(query.find(std::string("layout:     ") + row.layout), std::string::npos)
                 << query;
+        }
     }
 }
 
@@ -121,6 +163,53 @@ TEST(StationSessionEnd, NothingItStartedOutlivesIt) {
     const size_t leftovers = log.find("the session ends what is still running");
     const size_t end = log.find("the session ends: the menu decided to leave");
     EXPECT_TRUE(start < leftovers && leftovers < end && end != std::string::npos) << log;
+}
+
+// A process that ignores SIGTERM and keeps replacing itself does not outlive the session: neither
+// one that restarts a child for ever, nor a chain where each process starts the next and exits,
+// so that whatever one scan of the processes found is gone by the time it is killed.
+TEST(StationSessionEnd, NothingThatKeepsReplacingItselfOutlivesIt) {
+    X11Session x;
+    ASSERT_TRUE(x.ok()) << x.problem();
+    struct Row {
+        const char* name;
+        const char* start;  // run in the station folder; each process ends once "stop" is there
+    };
+    // Each says it is ready once it ignores SIGTERM; the menu decides only then.
+    const Row rows[] = {
+        {"a loop that restarts its child",
+         R"(sh -c 'trap "" TERM; : > ready; while [ ! -e stop ]; do sh -c "sleep 0.01" & wait; done' &
+until [ -e ready ]; do sleep 0.05; done
+)"},
+        // Two, each handing over every few milliseconds, faster than a scan of the processes.
+        {"chains where each starts the next and exits",
+         R"(for chain in 1 2; do
+    perl -e '$SIG{TERM} = "IGNORE"; open(my $f, ">", "ready-$ARGV[0]") and close($f);
+             until (-e "stop") { select(undef, undef, undef, 0.002); fork and exit }' $chain &
+done
+until [ -e ready-1 ] && [ -e ready-2 ]; do sleep 0.05; done
+)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // All the menu starts shares its lock on "held".
+        SessionPlace place(std::string("exec 9> held\nflock -s 9 && echo yes > locked\n") +
+                               row.start + "exec 9>&-\nprintf 0 > vdm_out.txt\n",
+                           "window-manager=\n");
+        const ToolResult r = place.run(x);
+        const fs::path held = place.station / "held";
+        const bool ended = lockFreedWithin(held, std::chrono::seconds(5));
+        const std::string left = ended ? std::string() : holdersOf(held);
+        // Whatever outlived the session ends by itself once it finds the stop.
+        writeFile(place.station / "stop", "");
+        const bool endedOnStop = ended || lockFreedWithin(held, std::chrono::seconds(30));
+        ASSERT_TRUE(r.finished && r.exitCode == 0) << r.err;
+        ASSERT_EQ(readFile(place.station / "locked"), "yes\n") << r.err;
+        EXPECT_TRUE(ended) << "outlived the session:\n" << left << "the session said:\n" << r.err;
+        EXPECT_TRUE(endedOnStop) << "did not end even on the stop:\n" << holdersOf(held);
+        EXPECT_NE(r.err.find("the session ends what is still running: "), std::string::npos)
+            << r.err;
+    }
 }
 
 // A window manager that ignores SIGTERM does not hold the end: it is killed after its deadline.

@@ -3,11 +3,12 @@
 #include "ShellContract.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -17,6 +18,7 @@
 #include <xcb/dpms.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,10 +149,13 @@ sigset_t handledSignals() {
     return set;
 }
 
+// The session's children each begin a session of their own: at the end, what each started is
+// killed a process group at a time, which nothing it forks escapes.
 pid_t startInBackground(const QString& command, const sigset_t& childMask) {
     const QByteArray cmd = command.toLocal8Bit();
     const pid_t pid = fork();
     if (pid == 0) {
+        setsid();
         pthread_sigmask(SIG_SETMASK, &childMask, nullptr);
         execl("/bin/sh", "sh", "-c", cmd.constData(), static_cast<char*>(nullptr));
         _exit(127);
@@ -164,24 +169,46 @@ QString processName(int pid) {
                                           : QString();
 }
 
-// The parent of every process, from /proc; zombies count, as they still hold their pid.
-std::map<int, int> parents() {
-    std::map<int, int> parent;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        // "pid (comm) state ppid …": comm may hold spaces and brackets, so read after the last.
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0) continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 1) parent[pid] = fields[1].toInt();
+struct ProcessStat {
+    int parent = -1;
+    int group = -1;
+    int session = -1;
+};
+
+// A process's parent, group and session, from /proc/PID/stat; parent -1 when it is gone.
+ProcessStat statOf(int pid) {
+    ProcessStat stat;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return stat;
+    char line[1024];
+    const ssize_t n = read(fd, line, sizeof line - 1);
+    close(fd);
+    if (n <= 0) return stat;
+    line[n] = '\0';
+    // "pid (comm) state ppid pgrp session …": comm may hold spaces and brackets, so read after
+    // the last.
+    const char* close = std::strrchr(line, ')');
+    if (!close ||
+        std::sscanf(close + 1, " %*c %d %d %d", &stat.parent, &stat.group, &stat.session) != 3)
+        return {};
+    return stat;
+}
+
+// The ids in /proc, lowest first.
+std::vector<int> processIds() {
+    std::vector<int> pids;
+    DIR* proc = opendir("/proc");
+    if (!proc) return pids;
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0') pids.push_back(static_cast<int>(pid));
     }
-    return parent;
+    closedir(proc);
+    std::sort(pids.begin(), pids.end());
+    return pids;
 }
 
 // Waits for the session's children while its signals arrive: reaps every child that ended
@@ -222,21 +249,51 @@ public:
         return ended(pid);
     }
 
-    // Every living process below the session, however far down and whatever its environment:
-    // an orphan is the session's child again, since the session is their subreaper.
-    std::vector<int> descendants() {
+    // Every process below the session, however far down and whatever its environment: an
+    // orphan is the session's child again, since the session is their subreaper. Zombies count,
+    // as they still hold their id. With a signal, each is sent it the moment it is found, and so
+    // is its whole process group when it is in a session other than this one's: such a session
+    // was begun below this one, so all of it is below, and a group's signal reaches a child its
+    // member forks at that moment too, where one to the member alone may come just too late.
+    std::vector<int> descendants(int signal = 0) {
         reap();
-        const std::map<int, int> parent = parents();
-        std::vector<int> found;
-        for (const auto& [pid, ppid] : parent) {
-            int up = ppid;
-            for (int depth = 0; up > 1 && up != getpid() && depth < 64; ++depth) {
-                const auto it = parent.find(up);
-                up = it == parent.end() ? 0 : it->second;
-            }
-            if (up == getpid() && pid != getpid()) found.push_back(pid);
+        const int self = getpid();
+        const int ownSession = getsid(0);
+        std::set<int> below{self};
+        std::set<int> groups;                // signalled in this scan
+        std::map<int, ProcessStat> others;  // not known to be below yet
+        const auto found = [&](int pid, const ProcessStat& stat) {
+            below.insert(pid);
+            if (signal == 0) return;
+            if (stat.session != ownSession && stat.group > 1 && groups.insert(stat.group).second)
+                kill(-stat.group, signal);
+            kill(pid, signal);
+        };
+        // A child mostly has a higher id than its parent, so most are known below in one pass.
+        for (const int pid : processIds()) {
+            if (pid == self) continue;
+            const ProcessStat stat = statOf(pid);
+            if (stat.parent < 0) continue;
+            if (below.count(stat.parent) != 0)
+                found(pid, stat);
+            else
+                others[pid] = stat;
         }
-        return found;
+        // The rest: ids that wrapped round, parents met after their children.
+        for (bool more = true; more;) {
+            more = false;
+            for (auto it = others.begin(); it != others.end();) {
+                if (below.count(it->second.parent) == 0) {
+                    ++it;
+                    continue;
+                }
+                found(it->first, it->second);
+                it = others.erase(it);
+                more = true;
+            }
+        }
+        below.erase(self);
+        return {below.begin(), below.end()};
     }
 
 private:
@@ -255,38 +312,82 @@ bool endChild(Children& children, pid_t pid, std::chrono::milliseconds deadline)
     return false;
 }
 
+// Kills what is left below the session until nothing is. Each round kills a process the moment
+// its scan finds it, never from an older list whose ids may since have been reused; a child born
+// just too late for one round is met by the next. False when something is still there at the
+// deadline (a process stuck in the kernel).
+bool killUntilNoneLeft(Children& children) {
+    const auto until = std::chrono::steady_clock::now() + kKilledDeadline;
+    for (;;) {
+        if (children.descendants(SIGKILL).empty()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        // A process killed for good is gone once it is reaped.
+        children.wait(10);
+    }
+}
+
+QString namesOf(const std::vector<int>& pids) {
+    QStringList names;
+    for (const int pid : pids) names << QStringLiteral("%1 (%2)").arg(processName(pid)).arg(pid);
+    return names.join(QStringLiteral(", "));
+}
+
 // Ends what the session started and left running: politely first, then for good.
 void endLeftovers(Children& children, Reporter& reporter) {
     std::vector<int> left = children.descendants();
     if (left.empty()) return;
-    QStringList names;
-    for (const int pid : left) names << QStringLiteral("%1 (%2)").arg(processName(pid)).arg(pid);
-    reporter.report(Session::tr("the session ends what is still running: %1")
-                        .arg(names.join(QStringLiteral(", "))));
-    for (const int pid : left) kill(pid, SIGTERM);
+    reporter.report(Session::tr("the session ends what is still running: %1").arg(namesOf(left)));
+    // A child born while the others end is asked too.
+    std::set<int> asked;
     const auto until = std::chrono::steady_clock::now() + kLeftoverDeadline;
-    while (!(left = children.descendants()).empty() && std::chrono::steady_clock::now() < until)
+    do {
+        for (const int pid : left)
+            if (asked.insert(pid).second) kill(pid, SIGTERM);
         children.wait(50);
-    for (const int pid : left) kill(pid, SIGKILL);
-    // A process killed for good is gone once it is reaped.
-    const auto killed = std::chrono::steady_clock::now() + kKilledDeadline;
-    while (!children.descendants().empty() && std::chrono::steady_clock::now() < killed)
-        children.wait(50);
+    } while (!(left = children.descendants()).empty() && std::chrono::steady_clock::now() < until);
+    if (left.empty() || killUntilNoneLeft(children)) return;
+    reporter.report(Session::tr("the session cannot end everything it started: %1 still running "
+                                "%2 s after it was killed")
+                        .arg(namesOf(children.descendants()))
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(kKilledDeadline)
+                                 .count()));
 }
 
-}  // namespace
-
-int runSession(const StationConfig& config, const QString& folder, const QString& menuCommand,
-               Reporter& reporter) {
+// What the session holds from its start to its end.
+struct Started {
     // Held for the whole session: an X server resets (and forgets the keyboard layouts) when its
     // last client leaves, which would otherwise happen between the set-up and the menu.
-    xcb_connection_t* display = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(display)) {
-        xcb_disconnect(display);
+    xcb_connection_t* display = nullptr;
+    int signalFd = -1;
+    sigset_t childMask{};  // the signal mask the session's children start with
+    pid_t windowManager = -1;
+};
+
+void startWindowManager(const StationConfig& config, Started& started, Reporter& reporter) {
+    if (config.windowManager.isEmpty()) return;
+    const QString program =
+        config.windowManager.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        reporter.report(Session::tr("the window manager %1 is not installed, so help and "
+                                    "boxes may not get the keyboard")
+                            .arg(program));
+    started.windowManager =
+        startInBackground(QStringLiteral("exec ") + config.windowManager, started.childMask);
+    if (started.windowManager < 0)
+        reporter.report(
+            Session::tr("the window manager %1 cannot be started").arg(config.windowManager));
+}
+
+// Takes the display, readies the environment and the signals for the session's children, locks
+// the keyboard and starts the window manager. False when the display cannot be reached.
+bool startSession(const StationConfig& config, Started& started, Reporter& reporter) {
+    started.display = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(started.display)) {
+        xcb_disconnect(started.display);
         reporter.report(Session::tr("the display %1 cannot be reached, so the menu cannot show: "
                                     "the session ends")
                             .arg(qEnvironmentVariable("DISPLAY")));
-        return 1;
+        return false;
     }
     reporter.report(Session::tr("the session starts on display %1")
                         .arg(qEnvironmentVariable("DISPLAY")));
@@ -303,46 +404,37 @@ int runSession(const StationConfig& config, const QString& folder, const QString
     // The stop signals from here on; SIGCHLD only after the keyboard's QProcess is done with.
     sigset_t stops = handledSignals();
     sigdelset(&stops, SIGCHLD);
-    sigset_t childMask;
-    pthread_sigmask(SIG_BLOCK, &stops, &childMask);
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGCHLD}) sigdelset(&childMask, sig);
+    pthread_sigmask(SIG_BLOCK, &stops, &started.childMask);
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGCHLD}) sigdelset(&started.childMask, sig);
 
-    keepScreenOn(display);
+    keepScreenOn(started.display);
     setUpKeyboard(config, reporter);
 
     const sigset_t handled = handledSignals();
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
-    const int signalFd = signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
-    Children children(signalFd);
+    started.signalFd = signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
+    startWindowManager(config, started, reporter);
+    return true;
+}
 
-    pid_t windowManager = -1;
-    if (!config.windowManager.isEmpty()) {
-        const QString program =
-            config.windowManager.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-        if (QStandardPaths::findExecutable(program).isEmpty())
-            reporter.report(Session::tr("the window manager %1 is not installed, so help and "
-                                        "boxes may not get the keyboard")
-                                .arg(program));
-        windowManager =
-            startInBackground(QStringLiteral("exec ") + config.windowManager, childMask);
-        if (windowManager < 0)
-            reporter.report(
-                Session::tr("the window manager %1 cannot be started").arg(config.windowManager));
-    }
-
-    // The shell runs in a child of its own, so that this process is free to reap orphans and
-    // to keep deadlines while the menu runs. It keeps the signals blocked; it reads them itself.
+// Runs the shell in a child of its own, so that this process is free to reap orphans and to keep
+// deadlines while the menu runs, until the shell ends: by the menu's decision, or by a stop the
+// session passes on to it. A shell that outlives the stop's deadline is killed. Like the window
+// manager, it begins a session of its own.
+void runShellToItsEnd(const StationConfig& config, const QString& folder,
+                      const QString& menuCommand, const Started& started, Children& children,
+                      Reporter& reporter) {
     children.wait(0);
-    pid_t shell = -1;
-    if (!children.stopRequested()) {
+    if (children.stopRequested()) return;
+    std::fflush(nullptr);
+    const pid_t shell = fork();
+    if (shell == 0) {
+        setsid();
+        // It keeps the signals blocked; it reads them itself.
+        close(started.signalFd);
+        const int status = runShell(config, folder, menuCommand, reporter);
         std::fflush(nullptr);
-        shell = fork();
-        if (shell == 0) {
-            close(signalFd);
-            const int status = runShell(config, folder, menuCommand, reporter);
-            std::fflush(nullptr);
-            _exit(status);
-        }
+        _exit(status);
     }
     bool passedOn = false;
     auto stopBy = std::chrono::steady_clock::time_point::max();
@@ -355,7 +447,7 @@ int runSession(const StationConfig& config, const QString& folder, const QString
         const auto now = std::chrono::steady_clock::now();
         if (now >= stopBy) {
             // A menu or command that ignores SIGTERM must not hold the station; the leftovers
-            // below are ended for good.
+            // are ended for good at the session's end.
             reporter.report(Session::tr("what the shell runs did not end within %1 s of the stop; "
                                         "it was killed")
                                 .arg(std::chrono::duration_cast<std::chrono::seconds>(
@@ -363,7 +455,7 @@ int runSession(const StationConfig& config, const QString& folder, const QString
                                          .count()));
             kill(shell, SIGKILL);
             children.waitFor(shell, kKilledDeadline);
-            break;
+            return;
         }
         children.wait(passedOn ? static_cast<int>(
                                      std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -372,8 +464,13 @@ int runSession(const StationConfig& config, const QString& folder, const QString
                                      1
                                : -1);
     }
+}
 
-    if (windowManager > 0 && !endChild(children, windowManager, kWindowManagerDeadline))
+// Ends the window manager and whatever is still below the session, says why the session ends
+// and lets the display go.
+void endSession(Started& started, Children& children, Reporter& reporter) {
+    if (started.windowManager > 0 &&
+        !endChild(children, started.windowManager, kWindowManagerDeadline))
         reporter.report(Session::tr("the window manager did not end within %1 s; it was killed")
                             .arg(std::chrono::duration_cast<std::chrono::seconds>(
                                      kWindowManagerDeadline)
@@ -385,8 +482,19 @@ int runSession(const StationConfig& config, const QString& folder, const QString
                             .arg(QString::fromLocal8Bit(strsignal(children.stopSignal()))));
     else
         reporter.report(Session::tr("the session ends: the menu decided to leave"));
-    close(signalFd);
-    xcb_disconnect(display);
+    close(started.signalFd);
+    xcb_disconnect(started.display);
+}
+
+}  // namespace
+
+int runSession(const StationConfig& config, const QString& folder, const QString& menuCommand,
+               Reporter& reporter) {
+    Started started;
+    if (!startSession(config, started, reporter)) return 1;
+    Children children(started.signalFd);
+    runShellToItsEnd(config, folder, menuCommand, started, children, reporter);
+    endSession(started, children, reporter);
     return 0;
 }
 

@@ -714,6 +714,11 @@ setup  делает этот компьютер станцией, от root: п�
         <translation>сеанс завершает то, что еще работает: %1</translation>
     </message>
     <message>
+        <location filename="../StationSession.cpp" line="310"/>
+        <source>the session cannot end everything it started: %1 still running %2 s after it was killed</source>
+        <translation>сеанс не может завершить всё, что запустил: %1 еще работает через %2 с после принудительного завершения</translation>
+    </message>
+    <message>
         <location filename="../StationSession.cpp" line="286"/>
         <source>the display %1 cannot be reached, so the menu cannot show: the session ends</source>
         <translation>дисплей %1 недоступен, меню негде показать: сеанс завершается</translation>
