@@ -277,7 +277,7 @@ TEST(StationSetup, RefusesWithAClearMessageAndChangesNothing) {
         {"old_excel_workbook", {"--password", "1"}, xls.c_str(), false, 1, "cannot be used"},
         {"password_with_letters", {"--password", "12a"}, nullptr, false, 1,
          "the password 12a is not digits only"},
-        {"no_password_and_no_terminal", {}, nullptr, false, 1, "give it with --password N"},
+        {"no_password_and_no_terminal", {}, nullptr, false, 1, "give it with --password-file FILE"},
         {"root_as_the_station_user", {"--user", "root", "--password", "1"}, nullptr, false, 2,
          "root cannot be the station's user"},
         {"relative_folder", {"--folder", "srv/station", "--password", "1"}, nullptr, false, 2,
@@ -301,6 +301,58 @@ TEST(StationSetup, RefusesWithAClearMessageAndChangesNothing) {
         EXPECT_EQ(res.out.find("changed:"), std::string::npos) << res.out;
         EXPECT_EQ(systemState(r.root), before);
     }
+}
+
+// The password from a file keeps it off the command line, where every user sees it in ps.
+TEST(StationSetup, TakesThePasswordFromTheFirstLineOfAFile) {
+    REQUIRE_ROOT();
+    enum Kind { File, Link, Missing, Folder };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string bytes;
+        std::int32_t password;  // written to the station when exitCode is 0
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"line_end", File, "1234\n", 1234, 0, ""},
+        {"windows_line_end_and_more_lines", File, "4321\r\nsecond line\n", 4321, 0, ""},
+        {"no_line_end", File, "77", 77, 0, ""},
+        {"empty_first_line", File, "\n1234\n", 0, 1, "has no password on its first line"},
+        {"line_too_long", File, std::string(300, '1') + "\n", 0, 1, "is longer than 256 bytes"},
+        {"symbolic_link", Link, "1234\n", 0, 1, "is a symbolic link, which is not followed"},
+        {"missing", Missing, "", 0, 1, "cannot be read: No such file or directory"},
+        {"folder", Folder, "", 0, 1, "is not a regular file"},
+        {"letters", File, "12a\n", 0, 1, "is not digits only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Root r;
+        const fs::path file = r.dir / "password";
+        if (c.kind == File) writeFile(file, c.bytes);
+        if (c.kind == Link) {
+            writeFile(r.dir / "real-password", c.bytes);
+            fs::create_symlink(r.dir / "real-password", file);
+        }
+        if (c.kind == Folder) fs::create_directory(file);
+        const std::string before = systemState(r.root);
+        const ToolResult res = r.setup({"--password-file", file.string()});
+        ASSERT_EQ(res.exitCode, c.exitCode) << res.out << res.err;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(readFile(r.root / "srv/station/vdmdat01.bin"),
+                      trainer::passwordFileBytes(c.password));
+            continue;
+        }
+        EXPECT_NE(res.err.find(c.message), std::string::npos) << res.err;
+        EXPECT_NE(res.err.find("nothing is changed"), std::string::npos) << res.err;
+        EXPECT_EQ(systemState(r.root), before);
+    }
+    Root r;
+    writeFile(r.dir / "password", "1\n");
+    const ToolResult both =
+        r.setup({"--password", "1", "--password-file", (r.dir / "password").string()});
+    EXPECT_EQ(both.exitCode, 2) << both.err;
 }
 
 TEST(StationSetup, SpeaksRussianUnderARussianLocale) {

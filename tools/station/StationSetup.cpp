@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "DatabasePaths.h"
 #include "PasswordFile.h"
+#include "PasswordInput.h"
 #include "SessionCheck.h"
 #include "StationConfig.h"
 
@@ -67,8 +68,8 @@ constexpr const char* kMonitorDriveC = "monitor\nmonitor\n1\n";
 
 QString usage() {
     return Setup::tr(
-               "Usage: %1 setup [--list FILE] [--password N] [--user NAME] [--folder DIR]\n"
-               "                        [--drives DIR] [--root DIR]\n"
+               "Usage: %1 setup [--list FILE] [--password-file FILE] [--user NAME]\n"
+               "                        [--folder DIR] [--drives DIR] [--root DIR]\n"
                "\n"
                "Makes this machine a station, as root, once the package is installed: the\n"
                "station's user and folder, the monitor file (drive C:), the help document, the\n"
@@ -82,8 +83,12 @@ QString usage() {
                "\n"
                "--list FILE     the class list, any format rulevion-jetwriter reads; without it\n"
                "                the students database there is stays\n"
-               "--password N    the trainer's password (digits); without it the password file\n"
-               "                there is stays, else it is asked for (not shown as typed)\n"
+               "--password-file FILE\n"
+               "                the trainer's password (digits), the first line of FILE;\n"
+               "                without it the password file there is stays, else it is\n"
+               "                asked for (not shown as typed)\n"
+               "--password N    the same on the command line, where every user sees it in\n"
+               "                ps: use --password-file\n"
                "--user NAME     the station's user (default station), made when missing\n"
                "--folder DIR    the station folder (default /srv/station)\n"
                "--drives DIR    the folder holding the Windows drives (default /mnt)\n"
@@ -239,7 +244,7 @@ private:
             if (!usable) {
                 if (!isatty(STDIN_FILENO)) {
                     print(stderr, Setup::tr("%1 setup: the station has no trainer's password "
-                                            "yet: give it with --password N\n")
+                                            "yet: give it with --password-file FILE\n")
                                       .arg(QLatin1String(kName)));
                     return false;
                 }
@@ -693,6 +698,7 @@ QString withKey(const QString& text, const QString& key, const QString& value, b
 
 int setupMain(const QStringList& args) {
     SetupOptions o;
+    QString passwordFile;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -702,6 +708,7 @@ int setupMain(const QStringList& args) {
         QString* target = nullptr;
         for (const auto& [name, field] :
              {std::pair{"--list", &o.list}, std::pair{"--password", &o.password},
+              std::pair{"--password-file", &passwordFile},
               std::pair{"--user", &o.user}, std::pair{"--folder", &o.folder},
               std::pair{"--drives", &o.drives}, std::pair{"--root", &o.root}}) {
             if (arg == QLatin1String(name)) {
@@ -729,10 +736,22 @@ int setupMain(const QStringList& args) {
     if (!QFileInfo(o.root).isDir())
         return usageError(Setup::tr("--root %1 is not a folder").arg(o.root));
     if (!o.list.isEmpty()) o.list = QFileInfo(o.list).absoluteFilePath();
+    if (!o.password.isEmpty() && !passwordFile.isEmpty())
+        return usageError(Setup::tr("--password and --password-file: give one of them"));
     if (geteuid() != 0) {
         print(stderr, Setup::tr("%1 setup: only root can set a station up: sudo %1 setup …\n")
                           .arg(QLatin1String(kName)));
         return 1;
+    }
+    if (!passwordFile.isEmpty()) {
+        QString error;
+        const std::optional<QString> password = readPasswordFile(passwordFile, error);
+        if (!password) {
+            print(stderr, Setup::tr("%1 setup: %2; nothing is changed\n")
+                              .arg(QLatin1String(kName), error));
+            return 1;
+        }
+        o.password = *password;
     }
     return SetupRun(std::move(o)).run();
 }

@@ -616,6 +616,34 @@ setup  делает этот компьютер станцией, от root: п�
     </message>
 </context>
 <context>
+    <name>PasswordInput</name>
+    <message>
+        <location filename="../PasswordInput.cpp" line="28"/>
+        <source>the password file %1 is a symbolic link, which is not followed</source>
+        <translation>файл пароля %1 — символьная ссылка, по ссылкам setup не переходит</translation>
+    </message>
+    <message>
+        <location filename="../PasswordInput.cpp" line="31"/>
+        <source>the password file %1 cannot be read: %2</source>
+        <translation>файл пароля %1 не читается: %2</translation>
+    </message>
+    <message>
+        <location filename="../PasswordInput.cpp" line="39"/>
+        <source>the password file %1 is not a regular file</source>
+        <translation>файл пароля %1 — не обычный файл</translation>
+    </message>
+    <message>
+        <location filename="../PasswordInput.cpp" line="63"/>
+        <source>the first line of the password file %1 is longer than %2 bytes</source>
+        <translation>первая строка файла пароля %1 длиннее %2 байт</translation>
+    </message>
+    <message>
+        <location filename="../PasswordInput.cpp" line="70"/>
+        <source>the password file %1 has no password on its first line</source>
+        <translation>в первой строке файла пароля %1 нет пароля</translation>
+    </message>
+</context>
+<context>
     <name>Session</name>
     <message>
         <location filename="../StationSession.cpp" line="46"/>
@@ -845,8 +873,8 @@ setup  делает этот компьютер станцией, от root: п�
     <name>Setup</name>
     <message>
         <location filename="../StationSetup.cpp" line="73"/>
-        <source>Usage: %1 setup [--list FILE] [--password N] [--user NAME] [--folder DIR]
-                        [--drives DIR] [--root DIR]
+        <source>Usage: %1 setup [--list FILE] [--password-file FILE] [--user NAME]
+                        [--folder DIR] [--drives DIR] [--root DIR]
 
 Makes this machine a station, as root, once the package is installed: the
 station&apos;s user and folder, the monitor file (drive C:), the help document, the
@@ -860,8 +888,12 @@ says what is left to do; then reboot.
 
 --list FILE     the class list, any format rulevion-jetwriter reads; without it
                 the students database there is stays
---password N    the trainer&apos;s password (digits); without it the password file
-                there is stays, else it is asked for (not shown as typed)
+--password-file FILE
+                the trainer&apos;s password (digits), the first line of FILE;
+                without it the password file there is stays, else it is
+                asked for (not shown as typed)
+--password N    the same on the command line, where every user sees it in
+                ps: use --password-file
 --user NAME     the station&apos;s user (default station), made when missing
 --folder DIR    the station folder (default /srv/station)
 --drives DIR    the folder holding the Windows drives (default /mnt)
@@ -870,8 +902,8 @@ says what is left to do; then reboot.
 Exit status: 0 when every step is done, 1 when one failed (it says which and
 why; nothing after it is changed), 2 for a usage error.
 </source>
-        <translation>Использование: %1 setup [--list ФАЙЛ] [--password N] [--user ИМЯ] [--folder ПАПКА]
-                        [--drives ПАПКА] [--root ПАПКА]
+        <translation>Использование: %1 setup [--list ФАЙЛ] [--password-file ФАЙЛ] [--user ИМЯ]
+                        [--folder ПАПКА] [--drives ПАПКА] [--root ПАПКА]
 
 Делает этот компьютер станцией (от root, после установки пакета):
 пользователь и папка станции, файл монитора (диск C:), справка, файл пароля
@@ -885,8 +917,12 @@ why; nothing after it is changed), 2 for a usage error.
 
 --list ФАЙЛ     список группы в любом формате, который читает rulevion-jetwriter;
                 без него остается прежняя база курсантов
---password N    пароль тренера (цифры); без него остается прежний файл пароля,
-                а если его нет, пароль спрашивается (без показа на экране)
+--password-file ФАЙЛ
+                пароль тренера (цифры), первая строка ФАЙЛА; без него остается
+                прежний файл пароля, а если его нет, пароль спрашивается (без
+                показа на экране)
+--password N    то же в командной строке, где его видит в ps любой
+                пользователь: лучше --password-file
 --user ИМЯ      пользователь станции (по умолчанию station), создается, если его нет
 --folder ПАПКА  папка станции (по умолчанию /srv/station)
 --drives ПАПКА  папка с дисками Windows (по умолчанию /mnt)
@@ -965,9 +1001,9 @@ Try &apos;%1 setup --help&apos;.
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="245"/>
-        <source>%1 setup: the station has no trainer&apos;s password yet: give it with --password N
+        <source>%1 setup: the station has no trainer&apos;s password yet: give it with --password-file FILE
 </source>
-        <translation>%1 setup: у станции еще нет пароля тренера: укажите его, --password N
+        <translation>%1 setup: у станции еще нет пароля тренера: укажите его, --password-file ФАЙЛ
 </translation>
     </message>
     <message>
@@ -1177,6 +1213,11 @@ Left to do:
         <location filename="../StationSetup.cpp" line="713"/>
         <source>%1 needs a value</source>
         <translation>%1: нужно значение</translation>
+    </message>
+    <message>
+        <location filename="../StationSetup.cpp" line="740"/>
+        <source>--password and --password-file: give one of them</source>
+        <translation>--password и --password-file: укажите что-то одно</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="721"/>
