@@ -548,7 +548,8 @@ def main():
         return shell("for d in /proc/[0-9]*; do c=$(cat $d/comm 2>/dev/null) || continue; "
                      "case $c in agetty|getty|login) echo \"${d#/proc/} $c\";; esac; done").split("\n")[:-1]
 
-    def consoles(menu, pid):
+    def consoles(pid):
+        front = stable_screen(station, 60)  # the session's screen, to come back to
         step("the SysRq keys are off")
         if shell("cat /proc/sys/kernel/sysrq").strip() != "0":
             raise Failure("kernel.sysrq is not 0")
@@ -585,9 +586,10 @@ def main():
         if jobs or shell("cat /proc/sys/kernel/random/boot_id") != boot_id or station.menu_pid() != pid:
             station.screen("ctrl-alt-del")
             raise Failure(f"seven Ctrl+Alt+Del changed something (jobs: {jobs!r})")
-        print(f"sent in {took:.1f} s; systemd heard {int(shell(count).strip()) - before} of them", flush=True)
+        print(f"sent in {took:.1f} s; {int(shell(count).strip()) - before} new journal lines on "
+              "ctrl-alt-del.target, no job, the same boot", flush=True)
         agent.run("/usr/bin/chvt", "7")
-        wait("the menu back on its console", lambda: differing(menu, stable_screen(station, 60)) < 0.01, 60)
+        wait("the session back on its console", lambda: differing(front, stable_screen(station, 60)) < 0.01, 60)
 
     def reboot(menu):
         step("a reboot comes back into the menu")
@@ -628,7 +630,7 @@ def main():
         if "session" in steps:
             pid = session(menu, pid)
         if "consoles" in steps:
-            consoles(menu, pid)
+            consoles(pid)
         if "reboot" in steps:
             reboot(menu)
         print(f"PASS: boot into the menu {boot_time:.0f} s ({args.firmware}), "
