@@ -348,6 +348,14 @@ def main():
     if "grub" in steps and not args.grub_password_file:
         parser.error("the grub step needs --grub-password-file")
     os.makedirs(args.work, exist_ok=True)
+    # The MBR as grub-bios-setup leaves it on a hard disk: the jump over the boot drive check
+    # made two NOPs, for BIOSes that pass a wrong drive number. QEMU's BIOS passes the right one,
+    # so only the bytes can show it.
+    with open(args.image, "rb") as f:
+        f.seek(0x66)
+        if f.read(2) != b"\x90\x90":
+            print("FAIL: the MBR skips the boot drive check (no NOPs at 0x66)", file=sys.stderr)
+            return 1
     station = Station(args.image, args.work, args.firmware)
     agent = station.agent
     step_name = "boot"
