@@ -23,16 +23,24 @@ random() { tr -dc a-z0-9 </dev/urandom | head -c 12 || true; }
   echo "root$(random)" >"$secrets/root" &&
   echo "grub$(random)" >"$secrets/grub")
 
+# The class list under a name as schools give them, which no hook may take for shell text.
+list="$secrets/Список 8А (2024).csv"
+cp res/demo/students.csv "$list"
+
 start=$(date +%s)
-(bash scripts/station-image.sh --list res/demo/students.csv --password-file "$secrets/trainer" \
+(bash scripts/station-image.sh --list "$list" --password-file "$secrets/trainer" \
   --technician-file "$secrets/root" --grub-password-file "$secrets/grub" \
   --build-dir "$build_dir" --out "$out" \
   --extra-package qemu-guest-agent --extra-package kbd \
   --hook-script tests/image/customize.sh 2>&1 | tee build-image/test-build.log) &
 build=$!
-# What every user could read while it ran: the command lines, sampled until the build ends.
+# What every user could read while it ran: the command lines of the build's processes (not the
+# machine's others), sampled until the build ends.
 while kill -0 $build 2>/dev/null; do
-  ps -eo args >>"$secrets/ps" || true
+  ps -eo pid=,ppid=,args= | awk -v build=$build '
+    { parent[$1] = $2; line[$1] = $0 }
+    END { for (p in line) { q = p; while (q in parent && q != build && q > 1) q = parent[q]
+                            if (q == build) print line[p] } }' >>"$secrets/ps" || true
   sleep 0.2
 done
 built_ok=true
