@@ -5,138 +5,263 @@
 # GPT disk (a BIOS boot partition, an EFI system partition, the root file system). Runs as root;
 # needs no loop devices or mounts of its own: each partition is made as a file and put in place.
 #
-#   bash scripts/station-image.sh --list klass.csv --password 1234 --technician SECRET [OPTIONS]
+#   bash scripts/station-image.sh --list klass.xlsx [OPTIONS]
 #
-#   --list FILE        the class list (any format rulevion-jetwriter reads)
-#   --password N       the trainer's password
-#   --technician PW    the technician's password: GRUB's menu entry "Technician console" and
-#                      root's password at that console
-#   --out FILE         the image (default build-image/station.img)
-#   --deb FILE         the package; default: built with cpack in --build-dir
-#   --build-dir DIR    the build the package comes from (default build-deb, made as README says)
-#   --cache DIR        downloaded packages, kept between runs (default $RULEVION_IMAGE_CACHE,
-#                      else /var/cache/rulevion/image-apt)
-#   --extra-package P  one more Debian package, for a test image only (repeatable)
-#   --hook CMD         one more mmdebstrap customize hook, for a test image only (repeatable)
+#   --list FILE                the class list (any format rulevion-jetwriter reads)
+#   --password-file FILE       the trainer's password (digits), the first line of FILE
+#   --technician-file FILE     root's password, asked by the technician's console
+#   --grub-password-file FILE  GRUB's password (user "technician"): the menu entry "Technician
+#                              console", editing an entry and GRUB's command line; it must
+#                              differ from root's
+#   --out FILE                 the image (default build-image/station.img); FILE.log keeps
+#                              mmdebstrap's log, which holds no password
+#   --deb FILE                 the package; default: built with cpack in --build-dir
+#   --build-dir DIR            the build the package comes from (default build-deb)
+#   --cache DIR                downloaded packages, kept between runs (default
+#                              $RULEVION_IMAGE_CACHE, else /var/cache/rulevion/image-apt)
+#   --extra-package P          one more Debian package, for a test image only (repeatable)
+#   --hook-script FILE         run as `sh FILE ROOT` on the finished root, for a test image only
+#                              (repeatable)
+#
+# A password whose file is not given is asked for twice without echo (stdin must be a terminal).
+# Passwords never go on a command line, where `ps` would show them, nor into a log.
 #
 # The technician reaches a root console by pressing Esc during the second GRUB waits at boot, which
-# shows its menu, and choosing "Technician console": GRUB asks for the technician's password
-# (a student can neither choose that entry nor change the kernel's command line without it), and
-# the rescue console asks for root's. In the station's session no key reaches a console.
+# shows its menu, and choosing "Technician console": GRUB asks for its user and password (a student
+# can neither choose that entry nor edit an entry or reach GRUB's command line without them), and
+# the rescue console asks for root's. In the station's session no key reaches a console, and no
+# console offers a login.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
-list= password= technician= out=build-image/station.img deb= build_dir=build-deb
-cache=${RULEVION_IMAGE_CACHE:-/var/cache/rulevion/image-apt}
-extra=() hooks=()
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --list) list=$2; shift 2 ;;
-    --password) password=$2; shift 2 ;;
-    --technician) technician=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    --deb) deb=$2; shift 2 ;;
-    --build-dir) build_dir=$2; shift 2 ;;
-    --cache) cache=$2; shift 2 ;;
-    --extra-package) extra+=("$2"); shift 2 ;;
-    --hook) hooks+=("$2"); shift 2 ;;
-    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    *) echo "station-image: unknown argument $1 (see the head of $0)" >&2; exit 2 ;;
-  esac
-done
-[ -n "$list" ] && [ -n "$password" ] && [ -n "$technician" ] || {
-  echo "station-image: --list, --password and --technician are required (see the head of $0)" >&2
-  exit 2
-}
-[ -r "$list" ] || { echo "station-image: the class list $list cannot be read" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || { echo "station-image: run as root" >&2; exit 1; }
-bash scripts/setup.sh --image
+# The station as the image has it. setup is told these; what reports on the image afterwards (the
+# summary below, the booted test) reads them back from the system setup wrote.
+station_user=station
+station_folder=/srv/station
 
-start=$(date +%s)
-if [ -z "$deb" ]; then
-  if [ ! -f "$build_dir/CPackConfig.cmake" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DRULEVION_TESTS=OFF
-  fi
-  cmake --build "$build_dir"
-  (cd "$build_dir" && cpack -G DEB >/dev/null)
-  deb=$(ls -t "$build_dir"/rulevion-menu_*_amd64.deb | head -1)
-fi
-deb=$(realpath "$deb")
-list=$(realpath "$list")
-mkdir -p "$(dirname "$out")" "$cache"
-cache=$(realpath "$cache")
-work=$(mktemp -d "${TMPDIR:-/tmp}/station-image-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-# The same archive and suites apt uses here.
-mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
-  true)
-mirror=${mirror:-http://deb.debian.org/debian}
-if ! curl -fsS --max-time 30 --retry 1 "$mirror/dists/bookworm/Release" -o /dev/null 2>/dev/null &&
-  ! wget -q -T 30 -t 2 -O /dev/null "$mirror/dists/bookworm/Release" 2>/dev/null; then
-  echo "station-image: the Debian archive $mirror cannot be reached" >&2
+die() {
+  echo "station-image: $*" >&2
   exit 1
-fi
-
-root_uuid=$(cat /proc/sys/kernel/random/uuid)
-pbkdf2=$(printf '%s\n%s\n' "$technician" "$technician" | grub-mkpasswd-pbkdf2 |
-  awk '/grub.pbkdf2/ { print $NF }')
-quoted_password=$(printf %q "$password")
-root_hash=$(openssl passwd -6 "$technician" 2>/dev/null || mkpasswd -m sha-512 "$technician")
-
-# Read by a hook from a file, so that no command line shows even the hash.
-(umask 077 && echo "root:$root_hash" >"$work/root-password")
-
-packages=(systemd-sysv udev linux-image-amd64 initramfs-tools e2fsprogs
-  xserver-xorg-core xserver-xorg-input-libinput nodm dbus locales "${extra[@]}")
-include=$(IFS=,; echo "${packages[*]}")
-
-# Downloaded packages stay in the cache for the next build; one retry when the archive fails.
-bootstrap() {
-  mmdebstrap --variant=minbase --include="$include" \
-    --aptopt='Acquire::Retries "1"' \
-    --skip=download/empty --skip=essential/unlink \
-    --setup-hook='mkdir -p "$1"/var/cache/apt/archives/' \
-    --setup-hook="sync-in $cache /var/cache/apt/archives/" \
-    --customize-hook="copy-in $deb /tmp" \
-    --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends /tmp/$(basename "$deb")" \
-    --customize-hook="sync-out /var/cache/apt/archives $cache" \
-    --customize-hook="copy-in $list /tmp" \
-    --customize-hook="chroot \"\$1\" rulevion-station setup --list /tmp/$(basename "$list") --password $quoted_password" \
-    --customize-hook="rm -f \"\$1\"/tmp/$(basename "$list") \"\$1\"/tmp/$(basename "$deb")" \
-    --customize-hook="echo station > \"\$1/etc/hostname\"" \
-    --customize-hook="echo 'UUID=$root_uuid / ext4 errors=remount-ro 0 1' > \"\$1/etc/fstab\"" \
-    --customize-hook="chroot \"\$1\" chpasswd -e < $work/root-password" \
-    "${hooks[@]/#/--customize-hook=}" \
-    --customize-hook="chroot \"\$1\" apt-get clean" \
-    bookworm "$work/root" "$mirror"
 }
-# What setup and its check say is shown; the rest of mmdebstrap's output stays in its log.
-bootstrap 2>&1 | tee "$work/mmdebstrap.log" |
-  grep -E '^(rulevion|changed|as it was|passed|PROBLEM|FAILED|  - |The check|Left to do|Students|No student|E:)' ||
-  true
-if [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
-  if grep -qE 'Failed to fetch|Could not resolve|Temporary failure' "$work/mmdebstrap.log"; then
-    echo "station-image: downloading from $mirror failed; trying once more" >&2
-    rm -rf "$work/root"
-    bootstrap >"$work/mmdebstrap.log" 2>&1 || true
+
+# first_line FILE VAR: the first line of FILE (a CR before its end dropped) into VAR.
+first_line() {
+  local line=
+  [ -r "$1" ] && [ ! -d "$1" ] || die "$1 cannot be read"
+  IFS= read -r line <"$1" || true
+  printf -v "$2" %s "${line%$'\r'}"
+}
+
+# ask VAR WHAT OPTION: typed twice without echo.
+ask() {
+  local first= second=
+  [ -t 0 ] || die "$2: give $3 FILE (stdin is no terminal to ask on)"
+  IFS= read -r -s -p "$2: " first || true
+  echo >&2
+  IFS= read -r -s -p "The same again: " second || true
+  echo >&2
+  [ "$first" = "$second" ] || die "the two passwords typed differ; nothing was built"
+  printf -v "$1" %s "$first"
+}
+
+# Both the technician's passwords are typed at a console with the US layout, which types no other
+# characters.
+typeable() {
+  local LC_ALL=C
+  [[ $1 =~ ^[[:print:]]+$ ]]
+}
+
+# stage_list LIST DIR: the class list copied to DIR under a fixed name, which is printed. The
+# hooks see only that name: a school's file name ("Список 8А (2024).xlsx") is no shell text.
+# The extension stays, as the writer picks the format by it.
+stage_list() {
+  local name ext=
+  name=$(basename -- "$1")
+  case $name in *.*) ext=${name##*.} ;; esac
+  ext=${ext,,}
+  [[ $ext =~ ^[a-z0-9]{1,8}$ ]] ||
+    die "the class list $1 has no extension that names its format (.xlsx, .xls, .csv …)"
+  (umask 077 && cat -- "$1" >"$2/list.$ext") || die "the class list $1 cannot be read"
+  echo "list.$ext"
+}
+
+# The mmdebstrap hooks, run as `sh -c HOOK exec ROOT`. Each is fixed text: what differs between
+# builds reaches them through the environment (STATION_IMAGE_*), always quoted.
+setup_hooks=(
+  'mkdir -p "$1/var/cache/apt/archives"'
+  'find "$STATION_IMAGE_CACHE" -maxdepth 1 -type f -name "*.deb" -exec cp -p -t "$1/var/cache/apt/archives/" {} +'
+)
+customize_hooks=(
+  'cp -- "$STATION_IMAGE_IN/station.deb" "$1/tmp/station.deb" &&
+   chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends /tmp/station.deb &&
+   rm -f -- "$1/tmp/station.deb"'
+  'find "$1/var/cache/apt/archives" -maxdepth 1 -type f -name "*.deb" -exec cp -p -t "$STATION_IMAGE_CACHE/" {} +'
+  # The trainer's password reaches setup in a file only root can read, gone when setup ends.
+  'umask 077
+   cp -- "$STATION_IMAGE_IN/$STATION_IMAGE_LIST" "$1/tmp/$STATION_IMAGE_LIST" &&
+   chmod 644 "$1/tmp/$STATION_IMAGE_LIST" &&
+   cp -- "$STATION_IMAGE_IN/trainer-password" "$1/root/trainer-password" || exit 1
+   status=0
+   chroot "$1" rulevion-station setup --user "$STATION_IMAGE_USER" --folder "$STATION_IMAGE_FOLDER" \
+     --list "/tmp/$STATION_IMAGE_LIST" --password-file /root/trainer-password || status=$?
+   rm -f -- "$1/tmp/$STATION_IMAGE_LIST" "$1/root/trainer-password"
+   exit "$status"'
+  'echo station >"$1/etc/hostname"'
+  'printf "UUID=%s / ext4 errors=remount-ro 0 1\n" "$STATION_IMAGE_ROOT_UUID" >"$1/etc/fstab"'
+  'chroot "$1" chpasswd -e <"$STATION_IMAGE_IN/root-password"'
+)
+last_hooks=('chroot "$1" apt-get clean')
+
+# No login prompt on any console: logind starts no getty when a console is switched to (which a
+# student could do between two X servers, while none holds the keyboard), and getty@/autovt@
+# are masked. The technician's console is the rescue target's, which needs neither.
+consoles() {
+  mkdir -p "$1/etc/systemd/logind.conf.d" "$1/etc/systemd/system"
+  printf '%s\n' "# No getty on a station's consoles (station-image.sh)." "[Login]" "NAutoVTs=0" \
+    "ReserveVT=0" >"$1/etc/systemd/logind.conf.d/50-rulevion-station.conf"
+  ln -sfn /dev/null "$1/etc/systemd/system/getty@.service"
+  ln -sfn /dev/null "$1/etc/systemd/system/autovt@.service"
+}
+
+main() {
+  local list= password_file= technician_file= grub_file= out=build-image/station.img deb=
+  local build_dir=build-deb cache=${RULEVION_IMAGE_CACHE:-/var/cache/rulevion/image-apt}
+  local extra=() scripts=()
+  # Paths given are the caller's; the defaults are the checkout's.
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --list) list=$(realpath -m -- "$2"); shift 2 ;;
+      --password-file) password_file=$2; shift 2 ;;
+      --technician-file) technician_file=$2; shift 2 ;;
+      --grub-password-file) grub_file=$2; shift 2 ;;
+      --password | --technician)
+        echo "station-image: $1 would show the password to every user in ps; give it in a file" \
+          "($1-file FILE) or type it when asked" >&2
+        exit 2 ;;
+      --out) out=$(realpath -m -- "$2"); shift 2 ;;
+      --deb) deb=$(realpath -m -- "$2"); shift 2 ;;
+      --build-dir) build_dir=$(realpath -m -- "$2"); shift 2 ;;
+      --cache) cache=$(realpath -m -- "$2"); shift 2 ;;
+      --extra-package) extra+=("$2"); shift 2 ;;
+      --hook-script) scripts+=("$(realpath -- "$2")"); shift 2 ;;
+      -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+      *) echo "station-image: unknown argument $1 (see --help)" >&2; exit 2 ;;
+    esac
+  done
+  [ -n "$list" ] || { echo "station-image: --list is required (see --help)" >&2; exit 2; }
+  [ -r "$list" ] || die "the class list $list cannot be read"
+  [ "$(id -u)" -eq 0 ] || die "run as root"
+
+  local trainer= technician= grub_password=
+  if [ -n "$password_file" ]; then first_line "$password_file" trainer
+  else ask trainer "The trainer's password (digits)" --password-file; fi
+  if [ -n "$technician_file" ]; then first_line "$technician_file" technician
+  else ask technician "Root's password, for the technician's console" --technician-file; fi
+  if [ -n "$grub_file" ]; then first_line "$grub_file" grub_password
+  else ask grub_password "GRUB's password, for the technician's menu entry" --grub-password-file; fi
+  # Nothing here prints a password back, even a refused one.
+  [[ $trainer =~ ^[0-9]+$ ]] || die "the trainer's password is not digits only"
+  typeable "$technician" || die "root's password is empty or not ASCII letters, digits and signs"
+  typeable "$grub_password" || die "GRUB's password is empty or not ASCII letters, digits and signs"
+  [ "$technician" != "$grub_password" ] ||
+    die "GRUB's password is root's: one leaked from the boot menu or the disk must not give the other"
+
+  cd "$(dirname "$0")/.."
+  bash scripts/setup.sh --image
+
+  local start
+  start=$(date +%s)
+  if [ -z "$deb" ]; then
+    if [ ! -f "$build_dir/CPackConfig.cmake" ]; then
+      cmake -S . -B "$build_dir" -G Ninja -DRULEVION_TESTS=OFF
+    fi
+    cmake --build "$build_dir"
+    (cd "$build_dir" && cpack -G DEB >/dev/null)
+    deb=$(ls -t "$build_dir"/rulevion-menu_*_amd64.deb | head -1)
   fi
-fi
-if [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
-  tail -30 "$work/mmdebstrap.log" >&2
-  echo "station-image: the root file system could not be made (above: the end of mmdebstrap's log)" >&2
-  exit 1
-fi
+  mkdir -p "$(dirname "$out")" "$cache"
+  cache=$(realpath "$cache")
+  work=$(mktemp -d "${TMPDIR:-/tmp}/station-image-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  mkdir -m 700 "$work/in"
+  cp -- "$deb" "$work/in/station.deb"
+  local list_name
+  list_name=$(stage_list "$list" "$work/in")
 
-kernel=$(cd "$work/root/boot" && ls vmlinuz-* | sort -V | tail -1)
-initrd=initrd.img-${kernel#vmlinuz-}
-[ -f "$work/root/boot/$initrd" ] || { echo "station-image: no initrd for $kernel" >&2; exit 1; }
+  # The same archive and suites apt uses here.
+  local mirror
+  mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null ||
+    true)
+  mirror=${mirror:-http://deb.debian.org/debian}
+  if ! curl -fsS --max-time 30 --retry 1 "$mirror/dists/bookworm/Release" -o /dev/null 2>/dev/null &&
+    ! wget -q -T 30 -t 2 -O /dev/null "$mirror/dists/bookworm/Release" 2>/dev/null; then
+    die "the Debian archive $mirror cannot be reached"
+  fi
 
-# GRUB: the menu hidden, the station's entry for anyone, the console for the technician only.
-mkdir -p "$work/root/boot/grub"
-cp -r /usr/lib/grub/i386-pc /usr/lib/grub/x86_64-efi "$work/root/boot/grub/"
-rm -f "$work/root/boot/grub"/*/*.img "$work/root/boot/grub"/*/*.efi
-cat >"$work/root/boot/grub/grub.cfg" <<EOF
+  # The passwords go to files only root reads, and to their programs through stdin.
+  local root_uuid pbkdf2 root_hash
+  root_uuid=$(cat /proc/sys/kernel/random/uuid)
+  pbkdf2=$(printf '%s\n%s\n' "$grub_password" "$grub_password" | grub-mkpasswd-pbkdf2 |
+    awk '/grub.pbkdf2/ { print $NF }')
+  [[ $pbkdf2 == grub.pbkdf2.* ]] || die "grub-mkpasswd-pbkdf2 made no hash"
+  root_hash=$(printf '%s\n' "$technician" | openssl passwd -6 -stdin)
+  (umask 077 && printf '%s\n' "$trainer" >"$work/in/trainer-password" &&
+    printf 'root:%s\n' "$root_hash" >"$work/in/root-password")
+  unset trainer technician grub_password
+
+  export STATION_IMAGE_IN=$work/in STATION_IMAGE_CACHE=$cache STATION_IMAGE_LIST=$list_name
+  export STATION_IMAGE_USER=$station_user STATION_IMAGE_FOLDER=$station_folder
+  export STATION_IMAGE_ROOT_UUID=$root_uuid
+  local hooks=("${customize_hooks[@]}") i
+  for i in "${!scripts[@]}"; do
+    export "STATION_IMAGE_SCRIPT_$i=${scripts[$i]}"
+    hooks+=("sh -- \"\$STATION_IMAGE_SCRIPT_$i\" \"\$1\"")
+  done
+  hooks+=("${last_hooks[@]}")
+
+  local packages include
+  packages=(systemd-sysv udev linux-image-amd64 initramfs-tools e2fsprogs
+    xserver-xorg-core xserver-xorg-input-libinput nodm dbus locales "${extra[@]}")
+  include=$(IFS=,; echo "${packages[*]}")
+
+  # Downloaded packages stay in the cache for the next build; one retry when the archive fails.
+  bootstrap() {
+    mmdebstrap --mode=root --variant=minbase --include="$include" \
+      --aptopt='Acquire::Retries "1"' \
+      --skip=download/empty --skip=essential/unlink \
+      "${setup_hooks[@]/#/--setup-hook=}" \
+      "${hooks[@]/#/--customize-hook=}" \
+      bookworm "$work/root" "$mirror"
+  }
+  local log=$out.log
+  # What setup and its check say is shown; the rest of mmdebstrap's output stays in its log.
+  bootstrap 2>&1 | tee "$log" |
+    grep -E '^(rulevion|changed|as it was|passed|PROBLEM|FAILED|  - |The check|Left to do|Students|No student|E:)' ||
+    true
+  if [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
+    if grep -qE 'Failed to fetch|Could not resolve|Temporary failure' "$log"; then
+      echo "station-image: downloading from $mirror failed; trying once more" >&2
+      rm -rf "$work/root"
+      bootstrap >"$log" 2>&1 || true
+    fi
+  fi
+  if [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
+    tail -30 "$log" >&2
+    die "the root file system could not be made (above: the end of mmdebstrap's log, $log)"
+  fi
+  consoles "$work/root"
+
+  # GRUB boots the kernel through the links at the root that the kernel's packages keep on the
+  # newest kernel (linux-base, do_symlinks), so a kernel update is what boots next.
+  local kernel
+  [ -L "$work/root/vmlinuz" ] && [ -f "$work/root/vmlinuz" ] && [ -f "$work/root/initrd.img" ] ||
+    die "the kernel's links /vmlinuz and /initrd.img are missing"
+  kernel=$(basename "$(readlink "$work/root/vmlinuz")")
+
+  # GRUB: the menu hidden, the station's entry for anyone, the console for the technician only.
+  mkdir -p "$work/root/boot/grub"
+  cp -r /usr/lib/grub/i386-pc /usr/lib/grub/x86_64-efi "$work/root/boot/grub/"
+  rm -f "$work/root/boot/grub"/*/*.img "$work/root/boot/grub"/*/*.efi
+  cat >"$work/root/boot/grub/grub.cfg" <<EOF
 set superusers="technician"
 password_pbkdf2 technician $pbkdf2
 set default=0
@@ -144,64 +269,80 @@ set timeout=1
 set timeout_style=hidden
 insmod all_video
 menuentry "Station" --unrestricted {
-    linux /boot/$kernel root=UUID=$root_uuid ro quiet
-    initrd /boot/$initrd
+    linux /vmlinuz root=UUID=$root_uuid ro quiet
+    initrd /initrd.img
 }
 menuentry "Technician console" {
-    linux /boot/$kernel root=UUID=$root_uuid ro systemd.unit=rescue.target
-    initrd /boot/$initrd
+    linux /vmlinuz root=UUID=$root_uuid ro systemd.unit=rescue.target
+    initrd /initrd.img
 }
 EOF
-chmod 600 "$work/root/boot/grub/grub.cfg"
-cat >"$work/early.cfg" <<EOF
+  chmod 600 "$work/root/boot/grub/grub.cfg"
+  cat >"$work/early.cfg" <<EOF
 search --no-floppy --fs-uuid --set=root $root_uuid
 set prefix=(\$root)/boot/grub
 normal
 EOF
-modules="part_gpt ext2 search search_fs_uuid normal linux configfile echo test password_pbkdf2 gzio"
-grub-mkimage -O i386-pc -o "$work/core.img" -c "$work/early.cfg" -p /boot/grub biosdisk $modules
-grub-mkimage -O x86_64-efi -o "$work/BOOTX64.EFI" -c "$work/early.cfg" -p /boot/grub $modules fat
+  local modules="part_gpt ext2 search search_fs_uuid normal linux configfile echo test password_pbkdf2 gzio"
+  grub-mkimage -O i386-pc -o "$work/core.img" -c "$work/early.cfg" -p /boot/grub biosdisk $modules
+  grub-mkimage -O x86_64-efi -o "$work/BOOTX64.EFI" -c "$work/early.cfg" -p /boot/grub $modules fat
 
-# The partitions, in 512-byte sectors: BIOS boot at 1 MiB, the ESP after it, then the root.
-used=$(du -s --block-size=1M "$work/root" | cut -f1)
-root_mb=$((used + used / 4 + 256))
-mkfs.ext4 -q -F -L station-root -U "$root_uuid" -d "$work/root" "$work/root.img" "${root_mb}M"
-mkfs.fat -F 32 -n STATION-ESP -C "$work/esp.img" $((64 * 1024)) >/dev/null
-mmd -i "$work/esp.img" ::/EFI ::/EFI/BOOT
-mcopy -i "$work/esp.img" "$work/BOOTX64.EFI" ::/EFI/BOOT/BOOTX64.EFI
+  # The partitions, in 512-byte sectors: BIOS boot at 1 MiB, the ESP after it, then the root.
+  local used root_mb
+  used=$(du -s --block-size=1M "$work/root" | cut -f1)
+  root_mb=$((used + used / 4 + 256))
+  mkfs.ext4 -q -F -L station-root -U "$root_uuid" -d "$work/root" "$work/root.img" "${root_mb}M"
+  mkfs.fat -F 32 -n STATION-ESP -C "$work/esp.img" $((64 * 1024)) >/dev/null
+  mmd -i "$work/esp.img" ::/EFI ::/EFI/BOOT
+  mcopy -i "$work/esp.img" "$work/BOOTX64.EFI" ::/EFI/BOOT/BOOTX64.EFI
 
-bios_start=2048 esp_start=4096 root_start=$((4096 + 64 * 2048))
-root_sectors=$((root_mb * 2048))
-total=$((root_start + root_sectors + 2048))
-rm -f "$out"
-truncate -s $((total * 512)) "$out"
-sgdisk -Z "$out" >/dev/null 2>&1 || true
-sgdisk -n 1:$bios_start:$((esp_start - 1)) -t 1:EF02 -c 1:bios \
-  -n 2:$esp_start:$((root_start - 1)) -t 2:EF00 -c 2:esp \
-  -n 3:$root_start:$((root_start + root_sectors - 1)) -t 3:8304 -c 3:root "$out" >/dev/null
-dd if="$work/esp.img" of="$out" bs=512 seek=$esp_start conv=notrunc,sparse status=none
-dd if="$work/root.img" of="$out" bs=512 seek=$root_start conv=notrunc,sparse status=none
+  local bios_start=2048 esp_start=4096 root_start=$((4096 + 64 * 2048))
+  local root_sectors=$((root_mb * 2048))
+  local total=$((root_start + root_sectors + 2048))
+  rm -f "$out"
+  truncate -s $((total * 512)) "$out"
+  sgdisk -Z "$out" >/dev/null 2>&1 || true
+  sgdisk -n 1:$bios_start:$((esp_start - 1)) -t 1:EF02 -c 1:bios \
+    -n 2:$esp_start:$((root_start - 1)) -t 2:EF00 -c 2:esp \
+    -n 3:$root_start:$((root_start + root_sectors - 1)) -t 3:8304 -c 3:root "$out" >/dev/null
+  dd if="$work/esp.img" of="$out" bs=512 seek=$esp_start conv=notrunc,sparse status=none
+  dd if="$work/root.img" of="$out" bs=512 seek=$root_start conv=notrunc,sparse status=none
 
-# BIOS: the MBR's code jumps to core.img in the BIOS boot partition, whose first sector then
-# reads the rest of it. Only the code part of the MBR is written; the partition table stays.
-core_sectors=$((($(stat -c %s "$work/core.img") + 511) / 512))
-[ $core_sectors -le 2048 ] || { echo "station-image: core.img is too large" >&2; exit 1; }
-dd if=/usr/lib/grub/i386-pc/boot.img of="$out" bs=440 count=1 conv=notrunc status=none
-le() { # value bytes: little-endian bytes as printf escapes
-  local v=$1 n=$2 s=
-  for ((i = 0; i < n; i++)); do s+=$(printf '\\x%02x' $((v & 255))); v=$((v >> 8)); done
-  printf %s "$s"
+  # BIOS: the MBR's code jumps to core.img in the BIOS boot partition, whose first sector then
+  # reads the rest of it. Only the code part of the MBR is written; the partition table stays.
+  local core_sectors=$((($(stat -c %s "$work/core.img") + 511) / 512))
+  [ $core_sectors -le 2048 ] || die "core.img is too large"
+  dd if=/usr/lib/grub/i386-pc/boot.img of="$out" bs=440 count=1 conv=notrunc status=none
+  le() { # value bytes: little-endian bytes as printf escapes
+    local v=$1 n=$2 s= i
+    for ((i = 0; i < n; i++)); do s+=$(printf '\\x%02x' $((v & 255))); v=$((v >> 8)); done
+    printf %s "$s"
+  }
+  printf "$(le $bios_start 8)" | dd of="$out" bs=1 seek=$((0x5c)) conv=notrunc status=none
+  # As grub-bios-setup does for a hard disk: the jump over the boot drive check (at 0x66) becomes
+  # two NOPs, so that a BIOS that passes 0x00 or 0x01 for the disk it booted from is corrected to
+  # 0x80 and core.img is read from the right disk.
+  printf '\x90\x90' | dd of="$out" bs=1 seek=$((0x66)) conv=notrunc status=none
+  dd if="$work/core.img" of="$out" bs=512 seek=$bios_start conv=notrunc status=none
+  local first=$((bios_start * 512))
+  printf "$(le $((bios_start + 1)) 8)$(le $((core_sectors - 1)) 2)" |
+    dd of="$out" bs=1 seek=$((first + 0x1f4)) conv=notrunc status=none
+
+  # The station's facts as setup wrote them.
+  local user folder drives database
+  user=$(sed -n 's/^NODM_USER=//p' "$work/root/etc/default/nodm" | tail -1)
+  folder=$(sed -n 's/^folder=//p' "$work/root/etc/rulevion/station.conf" | tail -1)
+  drives=$(sed -n 's/^drives=//p' "$work/root/etc/rulevion/station.conf" | tail -1)
+  echo "station-image: $out, $(du -h --apparent-size "$out" | cut -f1) ($(du -h "$out" | cut -f1) on disk)," \
+    "built in $(($(date +%s) - start)) s"
+  echo "  Debian 12 ($mirror), kernel ${kernel#vmlinuz-}, $(chroot "$work/root" dpkg-query -W | wc -l) packages," \
+    "rulevion-menu $(chroot "$work/root" dpkg-query -W -f='${Version}' rulevion-menu)"
+  echo "  partitions: BIOS boot (GRUB core), EFI system (EFI/BOOT/BOOTX64.EFI), root ext4 ${root_mb} MiB ($used MiB used)"
+  database=$(cd "$work/root" && find ".$drives/c" -name '*.mdb' -print -quit | cut -c2-)
+  echo "  the station: user $user, folder $folder, students database $database" \
+    "(drive C: is $drives/c), autologin by nodm"
+  echo "  the technician's console: Esc at boot, \"Technician console\" (GRUB user technician, GRUB's password), then root's password"
 }
-printf "$(le $bios_start 8)" | dd of="$out" bs=1 seek=$((0x5c)) conv=notrunc status=none
-dd if="$work/core.img" of="$out" bs=512 seek=$bios_start conv=notrunc status=none
-first=$((bios_start * 512))
-printf "$(le $((bios_start + 1)) 8)$(le $((core_sectors - 1)) 2)" |
-  dd of="$out" bs=1 seek=$((first + 0x1f4)) conv=notrunc status=none
 
-echo "station-image: $out, $(du -h --apparent-size "$out" | cut -f1) ($(du -h "$out" | cut -f1) on disk)," \
-  "built in $(($(date +%s) - start)) s"
-echo "  Debian 12 ($mirror), kernel ${kernel#vmlinuz-}, $(chroot "$work/root" dpkg-query -W | wc -l) packages," \
-  "rulevion-menu $(chroot "$work/root" dpkg-query -W -f='${Version}' rulevion-menu)"
-echo "  partitions: BIOS boot (GRUB core), EFI system (EFI/BOOT/BOOTX64.EFI), root ext4 ${root_mb} MiB ($used MiB used)"
-echo "  the station: user station, folder /srv/station, $(chroot "$work/root" sh -c 'ls /mnt/c/dat_ulmo/as_dbase/trener/01/') on drive C:, autologin by nodm"
-echo "  the technician's console: Esc at boot, \"Technician console\" (GRUB user technician), then root's password"
+# Sourced (by the hooks' test), it only defines the functions and hooks above.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then main "$@"; fi

@@ -4,12 +4,23 @@ keyboard through QMP. The test image carries a guest agent (virtio serial), the 
 test reads results through; a station image has none. Screens are compared with screens of the
 same run, never with a fixed picture. A failing step keeps its screenshots.
 
-    boot-test.py IMAGE WORKDIR [--firmware bios|uefi] [--steps all|boot]
+    boot-test.py IMAGE WORKDIR [--firmware bios|uefi] [--steps all|boot|STEP,STEP…]
+                 [--grub-password-file FILE]
 
---steps boot only boots into the menu and signs a student in (the second firmware needs no more).
+Every run boots into the menu and signs a student in; --steps boot does no more (the second
+firmware needs no more). The further steps, in this order:
+  grub      (BIOS) Esc at GRUB shows its menu; editing an entry, GRUB's command line and the
+            technician's entry each ask for GRUB's user and password and give nothing without
+            them; init=/bin/sh typed into the refused edit does not reach the kernel
+  session   the menu's buttons, the trainer's password, the exercises, the escapes, Esc
+  consoles  SysRq off, no getty on tty2-6, seven Ctrl+Alt+Del within 2 s on a console change
+            nothing
+  reboot    a reboot comes back into the menu
+all: every one of them. The station's folder is read from the booted system's configuration.
 """
 import argparse
 import base64
+import re
 import json
 import os
 import shutil
@@ -199,9 +210,25 @@ class Station:
             time.sleep(0.15)
 
     def type(self, text):
-        names = {"-": "minus", "/": "slash", "\n": "ret", " ": "spc"}
+        names = {"-": "minus", "/": "slash", "\n": "ret", " ": "spc", "=": "equal", ".": "dot"}
         for c in text:
-            self.keys(names.get(c, c))
+            self.keys(names.get(c, "shift-" + c.lower() if c.isupper() else c))
+
+    def chord_now(self, *keys):
+        """One press and release of a chord, with no hold time: several of them fit in 2 s."""
+        events = [{"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": k}}}
+                  for down in (True, False) for k in (keys if down else reversed(keys))]
+        self.qmp.execute("input-send-event", events=events)
+
+    def text(self):
+        """The VGA text screen (GRUB's and the BIOS's): 25 rows of (characters, attributes)."""
+        path = os.path.join(self.work, "text.bin")
+        self.qmp.execute("pmemsave", val=0xB8000, size=80 * 25 * 2, filename=path)
+        with open(path, "rb") as f:
+            data = f.read()
+        os.remove(path)
+        return [(data[r * 160:(r + 1) * 160:2].decode("cp437"), data[r * 160 + 1:(r + 1) * 160:2])
+                for r in range(25)]
 
     def point(self, screen, x, y):
         """The pointer to a pixel of the screen, through the tablet (absolute, 0…32767)."""
@@ -282,15 +309,53 @@ def screen_unlike(station, reference, what, seconds, share=0.005):
         stable_screen(station, seconds)), seconds)
 
 
+def text_of(rows):
+    return "\n".join(chars.rstrip() for chars, _ in rows)
+
+
+def grub_entries(rows):
+    """GRUB's menu as {entry: highlighted}; empty when no menu is on the screen."""
+    header = next((attrs[chars.index("GNU GRUB")] for chars, attrs in rows if "GNU GRUB" in chars), None)
+    entries = {}
+    for chars, attrs in rows:
+        for name in ("Technician console", "Station"):
+            at = chars.find(name)
+            if at >= 0 and not (name == "Station" and "Technician" in chars):
+                entries[name] = header is not None and attrs[at] != header
+    return entries if header is not None and len(entries) == 2 else {}
+
+
+def read_secret(path):
+    with open(path, encoding="utf-8") as f:
+        return f.readline().rstrip("\r\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("image")
     parser.add_argument("work")
     parser.add_argument("--firmware", choices=["bios", "uefi"], default="bios")
-    parser.add_argument("--steps", choices=["all", "boot"], default="all")
+    parser.add_argument("--steps", default="all")
+    parser.add_argument("--grub-password-file")
     parser.add_argument("--boot-seconds", type=int, default=600)
     args = parser.parse_args()
+    known = ["grub", "session", "consoles", "reboot"]
+    steps = {"all": known, "boot": []}.get(args.steps, args.steps.split(","))
+    if any(s not in known for s in steps):
+        parser.error(f"--steps: all, boot or some of {','.join(known)}")
+    if "grub" in steps and args.firmware == "uefi":
+        steps.remove("grub")  # Esc held at power-on would open the UEFI firmware's own setup
+    if "grub" in steps and not args.grub_password_file:
+        parser.error("the grub step needs --grub-password-file")
     os.makedirs(args.work, exist_ok=True)
+    # The MBR as grub-bios-setup leaves it on a hard disk: the jump over the boot drive check
+    # made two NOPs, for BIOSes that pass a wrong drive number. QEMU's BIOS passes the right one,
+    # so only the bytes can show it.
+    with open(args.image, "rb") as f:
+        f.seek(0x66)
+        if f.read(2) != b"\x90\x90":
+            print("FAIL: the MBR skips the boot drive check (no NOPs at 0x66)", file=sys.stderr)
+            return 1
     station = Station(args.image, args.work, args.firmware)
     agent = station.agent
     step_name = "boot"
@@ -308,10 +373,13 @@ def main():
                    seconds)
         return pid, stable_screen(station, 120)
 
+    folder = None  # the station's folder, as the booted system's configuration names it
+
     def signed_in(expected_first_line, typing):
-        agent.run("/usr/bin/rm", "-f", "/srv/station/db1.out")
+        out = f"{folder}/db1.out"
+        agent.run("/usr/bin/rm", "-f", out)
         typing()
-        data = wait("db1.out", lambda: agent.read("/srv/station/db1.out"), 60)
+        data = wait("db1.out", lambda: agent.read(out), 60)
         text = data.decode("cp1251")
         if text.count("\r\n") != 6 or text.split("\r\n")[0] != expected_first_line:
             raise Failure(f"db1.out holds {text!r}")
@@ -321,23 +389,104 @@ def main():
         code, out = agent.run("/bin/sh", "-c", "cat /var/tmp/station-test-commands 2>/dev/null; exit 0")
         return name in out.split()
 
-    try:
-        started = time.monotonic()
-        step(f"boot ({args.firmware}) into the menu")
-        pid = wait("the menu", station.menu_pid, args.boot_seconds)
-        menu = stable_screen(station, 180)
-        boot_time = time.monotonic() - started
-        print(f"menu after {boot_time:.0f} s", flush=True)
-        station.screen("menu")
+    def shell(command):
+        """A command's output in the guest, as root; a failure when it fails."""
+        code, out = agent.run("/bin/sh", "-c", command)
+        if code != 0:
+            raise Failure(f"{command!r} in the guest: exit {code}, {out!r}")
+        return out
 
-        step("12345 signs in and db1.out holds his six lines")
-        text = signed_in("Иванов Пётр Сергеевич", lambda: station.type("12345\n"))
-        if text.split("\r\n")[1:4] != ["1", "Группа 7А", "12345"]:
-            raise Failure(f"db1.out holds {text!r}")
-        if args.steps == "boot":
-            print(f"PASS: boot into the menu {boot_time:.0f} s ({args.firmware})")
-            return 0
+    def grub_screen(predicate, what, seconds=60):
+        """Waits for GRUB's text screen to show what predicate sees; keeps it when it never does."""
+        def look():
+            rows = station.text()
+            return rows if predicate(rows) else None
+        try:
+            return wait(what, look, seconds)
+        except Failure:
+            print(text_of(station.text()), file=sys.stderr)
+            station.screen("grub-" + re.sub(r"\W+", "-", what))
+            raise
 
+    def grub_menu_back(seconds=60):
+        """Back in GRUB's menu from a refusal: a key for the message that waits for one."""
+        def look():
+            rows = station.text()
+            text = text_of(rows)
+            if grub_entries(rows) and "Enter " not in text and "any key" not in text:
+                return rows
+            if "any key" in text:
+                station.keys("esc")
+            return None
+        return wait("GRUB's menu back", look, seconds)
+
+    def grub_refuses(key, typed_user, shown_when_let_in):
+        """key asks for GRUB's user; typed_user with an empty password leads back to the menu.
+        GRUB asks for no password after a user it does not know."""
+        station.keys(key)
+        rows = grub_screen(lambda r: "Enter username:" in text_of(r), f"GRUB asks for a user after {key}")
+        if shown_when_let_in in text_of(rows):
+            raise Failure(f"{key} showed {shown_when_let_in!r} before any password")
+        station.type(typed_user)
+        station.keys("ctrl-x", "ret")
+        rows = grub_screen(lambda r: "Enter password:" in text_of(r) or "denied" in text_of(r)
+                           or (grub_entries(r) and "Enter " not in text_of(r)), "GRUB's answer to the user")
+        if "Enter password:" in text_of(rows):
+            station.keys("ret")
+        grub_menu_back()
+        if shown_when_let_in in text_of(station.text()):
+            raise Failure(f"{key} showed {shown_when_let_in!r} without the password")
+
+    def select(entry):
+        if not grub_entries(station.text()).get(entry):
+            station.keys("down" if entry == "Technician console" else "up")
+            grub_screen(lambda r: grub_entries(r).get(entry), f"GRUB's entry {entry} chosen", 20)
+
+    def grub():
+        step("Esc at power-on: GRUB shows its menu")
+        def menu_shown():
+            rows = station.text()
+            if grub_entries(rows):
+                return rows
+            station.keys("esc")
+            return None
+        deadline = time.monotonic() + 120
+        while not menu_shown():
+            if time.monotonic() > deadline:
+                station.screen("no-grub-menu")
+                raise Failure("no GRUB menu within 120 s of Esc pressed again and again")
+            time.sleep(0.2)
+        rows = grub_menu_back(20)
+        station.screen("grub-menu")
+        if not grub_entries(rows).get("Station"):
+            raise Failure("GRUB's menu does not stand on the station's entry")
+
+        step("GRUB: e on the station's entry asks for the user; init=/bin/sh typed there goes nowhere")
+        grub_refuses("e", "init=/bin/sh", "root=UUID")
+
+        step("GRUB: c asks for the user, and no command line opens without the password")
+        grub_refuses("c", "technician", "grub>")
+
+        step("GRUB: the technician's entry asks for the user and boots nothing without the password")
+        select("Technician console")
+        grub_refuses("ret", "technician", "Loading Linux")
+
+        step("GRUB: with the technician's password, e opens the editor (the keys reach GRUB)")
+        select("Station")
+        station.keys("e")
+        grub_screen(lambda r: "Enter username:" in text_of(r), "GRUB asks for a user after e")
+        station.type("technician\n")
+        grub_screen(lambda r: "Enter password:" in text_of(r), "GRUB asks for the password")
+        station.type(read_secret(args.grub_password_file) + "\n")
+        rows = grub_screen(lambda r: "root=UUID" in text_of(r), "GRUB's editor")
+        if "linux /vmlinuz " not in text_of(rows):
+            raise Failure("the station's entry boots no /vmlinuz:\n" + text_of(rows))
+        station.keys("esc")
+        grub_menu_back()
+        select("Station")
+        station.keys("ret")
+
+    def session(menu, pid):
         step("«В о з в р а т» brings a fresh menu")
         station.click(menu, *top_button(menu, 1))
         pid, screen = new_menu(pid)
@@ -401,17 +550,99 @@ def main():
         pid, screen = new_menu(pid, 240)
         if differing(menu, screen) > 0.01:
             raise Failure("the menu of the new session does not look like the first one")
+        return pid
 
+    def gettys():
+        return shell("for d in /proc/[0-9]*; do c=$(cat $d/comm 2>/dev/null) || continue; "
+                     "case $c in agetty|getty|login) echo \"${d#/proc/} $c\";; esac; done").split("\n")[:-1]
+
+    def consoles(pid):
+        front = stable_screen(station, 60)  # the session's screen, to come back to
+        step("the SysRq keys are off")
+        if shell("cat /proc/sys/kernel/sysrq").strip() != "0":
+            raise Failure("kernel.sysrq is not 0")
+
+        step("no getty on tty2-6: logind starts none, none runs, and a switch to each shows no login")
+        autovts = shell("busctl get-property org.freedesktop.login1 /org/freedesktop/login1 "
+                        "org.freedesktop.login1.Manager NAutoVTs").split()
+        if autovts != ["u", "0"]:
+            raise Failure(f"logind starts a getty on a switch to a console (NAutoVTs {autovts})")
+        for n in range(2, 7):
+            agent.run("/usr/bin/chvt", str(n))
+            wait(f"tty{n} in front", lambda: shell("cat /sys/class/tty/tty0/active").strip() == f"tty{n}", 30)
+            stable_screen(station, 60)
+            states = shell(f"systemctl is-active getty@tty{n}.service autovt@tty{n}.service; exit 0").split()
+            screen_text = shell(f"cat /dev/vcs{n}")
+            if gettys() or any(s in ("active", "activating") for s in states) or "login:" in screen_text:
+                station.screen(f"tty{n}")
+                raise Failure(f"tty{n} has a getty: {gettys()} {states} {screen_text.strip()[:200]!r}")
+
+        step("seven Ctrl+Alt+Del within 2 s on a console reach systemd and change nothing")
+        boot_id = shell("cat /proc/sys/kernel/random/boot_id")
+        count = "journalctl -b -o cat --no-pager | grep -c 'ctrl-alt-del.target'; exit 0"
+        before = int(shell(count).strip() or 0)
+        began = time.monotonic()
+        for i in range(7):
+            station.chord_now("ctrl", "alt", "delete")
+            if i < 6:
+                time.sleep(0.15)
+        took = time.monotonic() - began
+        if took >= 2:
+            raise Failure(f"seven Ctrl+Alt+Del took {took:.1f} s to send, not within 2 s")
+        wait("systemd to hear Ctrl+Alt+Del", lambda: int(shell(count).strip() or 0) > before, 60)
+        jobs = shell("systemctl list-jobs --no-legend; exit 0").strip()
+        if jobs or shell("cat /proc/sys/kernel/random/boot_id") != boot_id or station.menu_pid() != pid:
+            station.screen("ctrl-alt-del")
+            raise Failure(f"seven Ctrl+Alt+Del changed something (jobs: {jobs!r})")
+        print(f"sent in {took:.1f} s; {int(shell(count).strip()) - before} new journal lines on "
+              "ctrl-alt-del.target, no job, the same boot", flush=True)
+        agent.run("/usr/bin/chvt", "7")
+        wait("the session back on its console", lambda: differing(front, stable_screen(station, 60)) < 0.01, 60)
+
+    def reboot(menu):
         step("a reboot comes back into the menu")
         agent.call("guest-shutdown", reply=False, mode="reboot")
         wait("the menu to go", lambda: not station.menu_pid(), 120)
         started = time.monotonic()
-        pid = wait("the menu after the reboot", station.menu_pid, args.boot_seconds)
+        wait("the menu after the reboot", station.menu_pid, args.boot_seconds)
         screen = stable_screen(station, 180)
         if differing(menu, screen) > 0.01:
             raise Failure("the menu after the reboot does not look like the first one")
         print(f"menu after the reboot in {time.monotonic() - started:.0f} s", flush=True)
-        print(f"PASS: boot into the menu {boot_time:.0f} s ({args.firmware}), every step")
+
+    try:
+        started = time.monotonic()
+        if "grub" in steps:
+            grub()
+        step(f"boot ({args.firmware}) into the menu")
+        pid = wait("the menu", station.menu_pid, args.boot_seconds)
+        menu = stable_screen(station, 180)
+        boot_time = time.monotonic() - started
+        print(f"menu after {boot_time:.0f} s", flush=True)
+        station.screen("menu")
+        folder = shell("sed -n 's/^folder=//p' /etc/rulevion/station.conf | tail -1").strip()
+        if not folder.startswith("/"):
+            raise Failure(f"the configuration names no station folder ({folder!r})")
+        # The kernel at its fixed name, which a kernel update moves to the new one; nothing typed
+        # into GRUB without its password.
+        cmdline = shell("cat /proc/cmdline").split()
+        if ("BOOT_IMAGE=/vmlinuz" not in cmdline or "init=/bin/sh" in cmdline
+                or "systemd.unit=rescue.target" in cmdline):
+            raise Failure(f"the kernel was booted with {' '.join(cmdline)}")
+
+        step("12345 signs in and db1.out holds his six lines")
+        text = signed_in("Иванов Пётр Сергеевич", lambda: station.type("12345\n"))
+        if text.split("\r\n")[1:4] != ["1", "Группа 7А", "12345"]:
+            raise Failure(f"db1.out holds {text!r}")
+
+        if "session" in steps:
+            pid = session(menu, pid)
+        if "consoles" in steps:
+            consoles(pid)
+        if "reboot" in steps:
+            reboot(menu)
+        print(f"PASS: boot into the menu {boot_time:.0f} s ({args.firmware}), "
+              f"steps: {','.join(['boot'] + steps)}")
         return 0
     except (Failure, OSError, ValueError) as e:
         try:
