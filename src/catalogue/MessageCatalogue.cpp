@@ -88,7 +88,8 @@ constexpr Entry<TextId> kTexts[] = {
      "Позовите инструктора."},
     {catalogue::kTrainerFailed, "TrainerFailed",
      "Программа тренера не запустилась или завершилась с ошибкой.\n\n"
-     "Позовите инструктора."},
+     "Причина записана в журнал станции: rulevion-station log.\n"
+     "Проверка станции: rulevion-station check."},
     {catalogue::kExercisesFailed, "ExercisesFailed",
      "Ездовые упражнения не запустились или завершились с ошибкой.\n\n"
      "Позовите инструктора."},

@@ -147,15 +147,19 @@ TEST(StationScreen, EdgeColoursAverageEachSide) {
     EXPECT_EQ(edges.right, QColor(170, 85, 170));
 }
 
-TEST(FailureBox, SaysWhatDidNotStartAndToCallTheInstructor) {
+// The student is told to call the instructor; the instructor, who started the trainer's tools
+// himself, is told where the reason is.
+TEST(FailureBox, SaysWhatDidNotStartAndWhoseTurnItIs) {
     const struct {
         FailedCommand failed;
         catalogue::TextId text;
         const char* what;
+        const char* next;
     } cases[] = {
-        {FailedCommand::Trainer, catalogue::kTrainerFailed, "Программа тренера не запустилась"},
+        {FailedCommand::Trainer, catalogue::kTrainerFailed, "Программа тренера не запустилась",
+         "журнал станции: rulevion-station log"},
         {FailedCommand::Exercises, catalogue::kExercisesFailed,
-         "Ездовые упражнения не запустились"},
+         "Ездовые упражнения не запустились", "Позовите инструктора"},
     };
     QWidget owner;
     for (const auto& c : cases) {
@@ -170,7 +174,7 @@ TEST(FailureBox, SaysWhatDidNotStartAndToCallTheInstructor) {
         EXPECT_EQ(box.type, ui::kBoxError);
         const std::string shown = text::toUtf8(box.text);
         EXPECT_NE(shown.find(c.what), std::string::npos) << shown;
-        EXPECT_NE(shown.find("Позовите инструктора"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.next), std::string::npos) << shown;
     }
     ui::RecordingServices none;
     session::showFailureBox(none, &owner, FailedCommand::None);
