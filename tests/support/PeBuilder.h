@@ -11,8 +11,8 @@
 namespace petest {
 
 struct PeSpec {
-    std::uint16_t machine = 0x14c;   // i386; 0x8664 AMD64
-    std::uint16_t subsystem = 2;     // GUI; 3 console
+    std::uint16_t machine = 0x14c;  // i386; 0x8664 AMD64
+    std::uint16_t subsystem = 2;    // GUI; 3 console
     std::vector<std::string> imports{"KERNEL32.dll", "USER32.dll"};
     // Descriptors written, cycling through the imports; 0: one per import.
     std::size_t descriptors = 0;
@@ -69,11 +69,11 @@ inline PeImage buildPe(const PeSpec& spec) {
 
     const std::size_t opt = peAt + 24;
     pe.put16(opt, plus ? 0x20b : 0x10b);
-    pe.put32(opt + 16, pe.sectionRva);    // entry point
-    pe.put32(opt + 32, 0x1000);           // section alignment
-    pe.put32(opt + 36, 0x200);            // file alignment
+    pe.put32(opt + 16, pe.sectionRva);           // entry point
+    pe.put32(opt + 32, 0x1000);                  // section alignment
+    pe.put32(opt + 36, 0x200);                   // file alignment
     pe.put32(opt + 56, pe.sectionRva + 0x1000);  // size of image
-    pe.put32(opt + 60, 0x200);            // size of headers
+    pe.put32(opt + 60, 0x200);                   // size of headers
     pe.put16(opt + 68, spec.subsystem);
     const std::size_t directories = opt + (plus ? 112 : 96);
     pe.put32(directories - 4, 16);

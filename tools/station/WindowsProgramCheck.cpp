@@ -48,7 +48,8 @@ QString refusalText(pe::Refusal refusal) {
             return Tr::tr("not a Windows program: an MS-DOS program, no PE header");
         case Refusal::SixteenBit: return Tr::tr("a 16-bit Windows program");
         case Refusal::HeaderCutShort: return Tr::tr("the file ends inside the program's header");
-        case Refusal::BadOptionalHeader: return Tr::tr("the PE header's optional header is damaged");
+        case Refusal::BadOptionalHeader:
+            return Tr::tr("the PE header's optional header is damaged");
         case Refusal::MachineMismatch:
             return Tr::tr("the PE header's machine does not match its optional header");
         case Refusal::TooManySections:
@@ -78,14 +79,16 @@ QString machineText(const pe::Image& image) {
 }
 
 // Names as Windows compares them: ASCII letters in either case.
-QString folded(const QString& name) { return name.toLower(); }
+QString folded(const QString& name) {
+    return name.toLower();
+}
 
 // A folder's files by their folded names.
 std::map<QString, QString> filesIn(const QString& folder) {
     std::map<QString, QString> files;
     if (folder.isEmpty()) return files;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
         files.emplace(folded(name), dir.filePath(name));
     return files;
 }
@@ -117,8 +120,8 @@ public:
         if (!half) {
             wontStart(Tr::tr("%1=%2: %3 is %4, which Wine on this PC cannot run, so %5 cannot "
                              "start")
-                          .arg(program_.key, program_.command, program_.path,
-                               machineText(image), program_.what));
+                          .arg(program_.key, program_.command, program_.path, machineText(image),
+                               program_.what));
             return lines_;
         }
         if (!debianWine()) return lines_;

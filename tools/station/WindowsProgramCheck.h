@@ -10,8 +10,8 @@ namespace station {
 
 // Where Debian's Wine and the user's Wine prefix are.
 struct WinePlaces {
-    QString root;    // the system's "/": Wine's loaders and DLL folders are below it
-    QString prefix;  // the Wine prefix of the user who runs the programs
+    QString root;         // the system's "/": Wine's loaders and DLL folders are below it
+    QString prefix;       // the Wine prefix of the user who runs the programs
     bool byRoot = false;  // advice for root, without sudo
 };
 
@@ -28,7 +28,6 @@ struct WindowsProgram {
 };
 
 // The program's lines: one that passes, or those that say why it will not start.
-std::vector<CheckLine> checkWindowsProgram(const WindowsProgram& program,
-                                           const WinePlaces& places);
+std::vector<CheckLine> checkWindowsProgram(const WindowsProgram& program, const WinePlaces& places);
 
 }  // namespace station

@@ -115,7 +115,7 @@ private:
         std::array<std::byte, kFileHeaderSize> coff{};
         if (!source_.holds(peOffset, 4)) return Refusal::NoPeHeader;
         if (!source_.read(peOffset, std::span(coff).first(4))) return Refusal::CannotRead;
-        if (u16(coff.data()) == 0x454e) return Refusal::SixteenBit;  // "NE"
+        if (u16(coff.data()) == 0x454e) return Refusal::SixteenBit;      // "NE"
         if (u32(coff.data()) != 0x00004550) return Refusal::NoPeHeader;  // "PE\0\0"
         if (!source_.holds(peOffset, coff.size())) return Refusal::HeaderCutShort;
         if (!source_.read(peOffset, coff)) return Refusal::CannotRead;
@@ -214,8 +214,8 @@ private:
         const std::optional<Span> at = map(rva);
         if (!at) return Refusal::ImportNameOutsideFile;
         std::array<char, kMaxNameLength> buffer{};
-        const std::size_t length = static_cast<std::size_t>(
-            std::min<std::uint64_t>(at->length, buffer.size()));
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(at->length, buffer.size()));
         if (!source_.read(at->offset, std::as_writable_bytes(std::span(buffer).first(length))))
             return Refusal::CannotRead;
         const auto end = std::find(buffer.begin(), buffer.begin() + length, '\0');

@@ -34,8 +34,8 @@ enum class Refusal {
     NotAPlainFile,
     CannotRead,
     NoMzHeader,
-    NoPeHeader,   // an MS-DOS program, or the PE header is missing or past the end
-    SixteenBit,   // a 16-bit Windows program (NE): no PE header to read
+    NoPeHeader,  // an MS-DOS program, or the PE header is missing or past the end
+    SixteenBit,  // a 16-bit Windows program (NE): no PE header to read
     HeaderCutShort,
     BadOptionalHeader,
     MachineMismatch,
