@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -104,7 +105,8 @@ public:
         : program_(program), places_(places) {}
 
     std::vector<CheckLine> run() {
-        const pe::Reading reading = pe::readImageFile(program_.host.toStdString());
+        const pe::Reading reading =
+            pe::readImageFile(QFile::encodeName(program_.host).toStdString());
         if (reading.refusal == pe::Refusal::SixteenBit) return sixteenBit();
         if (!reading) {
             wontStart(Tr::tr("%1=%2: %3 (%4) is no program Wine can start: %5, so %6 cannot "
@@ -240,7 +242,7 @@ private:
                 ++found;  // too many to read them all; the loader will judge the rest
                 continue;
             }
-            const pe::Reading dll = pe::readImageFile(file.toStdString());
+            const pe::Reading dll = pe::readImageFile(QFile::encodeName(file).toStdString());
             if (!dll)
                 unusable << Tr::tr("%1 (%2)").arg(file, refusalText(dll.refusal));
             else if (dll.image.machine != image.machine)
