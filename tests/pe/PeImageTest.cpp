@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using pe::Machine;
 using pe::Refusal;
 using petest::PeImage;
-using petest::PeSpec;
+using petest::PeShape;
 
 namespace {
 
@@ -29,8 +29,8 @@ pe::Reading read(const std::string& bytes) {
     return pe::readImage(std::as_bytes(std::span(bytes.data(), bytes.size())));
 }
 
-std::string damaged(const PeSpec& spec, const std::function<void(PeImage&)>& change) {
-    PeImage image = petest::buildPe(spec);
+std::string damaged(const PeShape& shape, const std::function<void(PeImage&)>& change) {
+    PeImage image = petest::buildPe(shape);
     change(image);
     return image.bytes;
 }

@@ -29,7 +29,7 @@ struct Station {
     fs::path root = dir / "root";
     fs::path prefix = dir / "home/station/.wine";
     fs::path program = dir / "drives/c/dat_ulmo/vdm.exe";
-    petest::PeSpec spec;
+    petest::PeShape shape;
     bool byRoot = false;
 
     Station() {
@@ -37,7 +37,7 @@ struct Station {
         fakewine::installHalf(root, false);
         fs::create_directories(prefix / "drive_c/windows/system32");
         fs::create_directories(prefix / "drive_c/windows/syswow64");
-        spec.imports = {"KERNEL32.dll", "USER32.dll", "WINMM.dll"};
+        shape.imports = {"KERNEL32.dll", "USER32.dll", "WINMM.dll"};
     }
 
     // A DLL beside the program, or anywhere else.
@@ -51,7 +51,7 @@ struct Station {
     std::vector<CheckLine> check() {
         if (!fs::exists(program)) {
             fs::create_directories(folder());
-            writeFile(program, petest::buildPe(spec).bytes);
+            writeFile(program, petest::buildPe(shape).bytes);
         }
         const station::WindowsProgram p{
             QStringLiteral("exercises"), QStringLiteral("wine 'C:\\dat_ulmo\\vdm.exe'"),
@@ -96,15 +96,15 @@ const Case kCases[] = {
      },
      Result::WontStart,
      {": dpkg --add-architecture i386 && apt update && apt install wine32:i386"}},
-    {"amd64_program_with_wine64", [](Station& s) { s.spec.machine = kAmd64; }, Result::Passed,
+    {"amd64_program_with_wine64", [](Station& s) { s.shape.machine = kAmd64; }, Result::Passed,
      {"a 64-bit (AMD64) Windows program", "all 3 DLL(s)"}},
     {"amd64_program_with_wine32_only",
      [](Station& s) {
-         s.spec.machine = kAmd64;
+         s.shape.machine = kAmd64;
          fs::remove(s.root / "usr/lib/wine/wine64");
      },
      Result::WontStart, {"Wine's 64-bit half is not installed", "sudo apt install wine64"}},
-    {"program_for_another_processor", [](Station& s) { s.spec.machine = 0x1c4; },
+    {"program_for_another_processor", [](Station& s) { s.shape.machine = 0x1c4; },
      Result::WontStart, {"a Windows program for another processor (machine 0x01c4)"}},
     {"not_a_windows_program",
      [](Station& s) {
@@ -115,24 +115,24 @@ const Case kCases[] = {
     {"damaged_program",
      [](Station& s) {
          fs::create_directories(s.folder());
-         const petest::PeImage image = petest::buildPe(s.spec);
+         const petest::PeImage image = petest::buildPe(s.shape);
          writeFile(s.program, image.bytes.substr(0, image.namesAt.back() + 2));
      },
      Result::WontStart, {"an imported DLL's name has no end"}},
     {"dll_only_in_the_programs_folder",
      [](Station& s) {
-         s.spec.imports.push_back("VdmSound.DLL");
+         s.shape.imports.push_back("VdmSound.DLL");
          s.dll(s.folder() / "vdmsound.dll");
      },
      Result::Passed, {"all 4 DLL(s)"}},
     {"missing_dlls_named_in_one_line",
-     [](Station& s) { s.spec.imports = {"KERNEL32.dll", "VDMCORE.DLL", "MSVBVM60.DLL"}; },
+     [](Station& s) { s.shape.imports = {"KERNEL32.dll", "VDMCORE.DLL", "MSVBVM60.DLL"}; },
      Result::WontStart,
      {"imports VDMCORE.DLL, MSVBVM60.DLL, which neither Wine nor the program's folder provides",
       "copy them into "}},
     {"dll_in_the_prefixs_syswow64",
      [](Station& s) {
-         s.spec.imports.push_back("MSVBVM60.DLL");
+         s.shape.imports.push_back("MSVBVM60.DLL");
          s.dll(s.prefix / "drive_c/windows/syswow64/msvbvm60.dll");
      },
      Result::Passed, {"all 4 DLL(s)"}},
@@ -140,36 +140,36 @@ const Case kCases[] = {
     // for it.
     {"dll_in_system32_of_a_64_bit_prefix",
      [](Station& s) {
-         s.spec.imports.push_back("MSVBVM60.DLL");
+         s.shape.imports.push_back("MSVBVM60.DLL");
          s.dll(s.prefix / "drive_c/windows/system32/msvbvm60.dll", kAmd64);
      },
      Result::WontStart, {"imports MSVBVM60.DLL, which neither"}},
     {"dll_in_system32_of_a_32_bit_prefix",
      [](Station& s) {
          fs::remove(s.prefix / "drive_c/windows/syswow64");
-         s.spec.imports.push_back("MSVBVM60.DLL");
+         s.shape.imports.push_back("MSVBVM60.DLL");
          s.dll(s.prefix / "drive_c/windows/system32/msvbvm60.dll");
      },
      Result::Passed, {"all 4 DLL(s)"}},
     {"api_sets_are_wines",
-     [](Station& s) { s.spec.imports.push_back("api-ms-win-crt-runtime-l1-1-0.dll"); },
+     [](Station& s) { s.shape.imports.push_back("api-ms-win-crt-runtime-l1-1-0.dll"); },
      Result::Passed, {"all 4 DLL(s)"}},
     // What the program's own DLLs import must be there too.
     {"dll_in_the_folder_imports_a_missing_one",
      [](Station& s) {
-         s.spec.imports.push_back("vdmsound.dll");
+         s.shape.imports.push_back("vdmsound.dll");
          s.dll(s.folder() / "VDMSOUND.DLL", 0x14c, {"kernel32.dll", "DSOUND3D.DLL"});
      },
      Result::WontStart, {"imports DSOUND3D.DLL, which neither"}},
     {"dll_in_the_folder_for_another_machine",
      [](Station& s) {
-         s.spec.imports.push_back("vdmsound.dll");
+         s.shape.imports.push_back("vdmsound.dll");
          s.dll(s.folder() / "vdmsound.dll", kAmd64);
      },
      Result::WontStart, {"needs DLLs that Wine cannot load for it: ", "vdmsound.dll (a 64-bit"}},
     {"sixteen_bit_program_with_wine32",
      [](Station& s) {
-         petest::PeImage image = petest::buildPe(s.spec);
+         petest::PeImage image = petest::buildPe(s.shape);
          image.put16(0x40, 0x454e);  // "NE"
          fs::create_directories(s.folder());
          writeFile(s.program, image.bytes);
@@ -177,7 +177,7 @@ const Case kCases[] = {
      Result::Passed, {"a 16-bit Windows program, which Wine's 32-bit half runs"}},
     {"sixteen_bit_program_with_wine64_only",
      [](Station& s) {
-         petest::PeImage image = petest::buildPe(s.spec);
+         petest::PeImage image = petest::buildPe(s.shape);
          image.put16(0x40, 0x454e);
          fs::create_directories(s.folder());
          writeFile(s.program, image.bytes);

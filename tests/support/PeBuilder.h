@@ -10,7 +10,7 @@
 // damage the image where it means to.
 namespace petest {
 
-struct PeSpec {
+struct PeShape {
     std::uint16_t machine = 0x14c;  // i386; 0x8664 AMD64
     std::uint16_t subsystem = 2;    // GUI; 3 console
     std::vector<std::string> imports{"KERNEL32.dll", "USER32.dll"};
@@ -42,18 +42,18 @@ struct PeImage {
     }
 };
 
-inline PeImage buildPe(const PeSpec& spec) {
+inline PeImage buildPe(const PeShape& shape) {
     PeImage pe;
-    const bool plus = spec.machine == 0x8664;
+    const bool plus = shape.machine == 0x8664;
     const std::size_t optionalSize = plus ? 240 : 224;
     const std::size_t peAt = 0x40;
-    const std::size_t count = spec.descriptors ? spec.descriptors : spec.imports.size();
-    const std::size_t tableSize = (count + (spec.terminated ? 1 : 0)) * 20;
+    const std::size_t count = shape.descriptors ? shape.descriptors : shape.imports.size();
+    const std::size_t tableSize = (count + (shape.terminated ? 1 : 0)) * 20;
     // The section: descriptors, one thunk table (an empty one is enough for the header's
     // reader), then the names.
     const std::size_t thunksAt = tableSize;
     std::size_t namesSize = 0;
-    for (const std::string& name : spec.imports) namesSize += name.size() + 1;
+    for (const std::string& name : shape.imports) namesSize += name.size() + 1;
     const std::size_t rawSize = (thunksAt + 8 + namesSize + 0x1ff) & ~std::size_t{0x1ff};
 
     pe.bytes.assign(pe.sectionOffset + rawSize, '\0');
@@ -61,7 +61,7 @@ inline PeImage buildPe(const PeSpec& spec) {
     pe.bytes[1] = 'Z';
     pe.put32(0x3c, peAt);
     pe.bytes.replace(peAt, 4, std::string("PE\0\0", 4));
-    pe.put16(peAt + 4, spec.machine);
+    pe.put16(peAt + 4, shape.machine);
     pe.sectionCountAt = peAt + 6;
     pe.put16(pe.sectionCountAt, 1);
     pe.put16(peAt + 20, static_cast<std::uint16_t>(optionalSize));
@@ -74,7 +74,7 @@ inline PeImage buildPe(const PeSpec& spec) {
     pe.put32(opt + 36, 0x200);                   // file alignment
     pe.put32(opt + 56, pe.sectionRva + 0x1000);  // size of image
     pe.put32(opt + 60, 0x200);                   // size of headers
-    pe.put16(opt + 68, spec.subsystem);
+    pe.put16(opt + 68, shape.subsystem);
     const std::size_t directories = opt + (plus ? 112 : 96);
     pe.put32(directories - 4, 16);
     pe.importEntryAt = directories + 8;
@@ -90,16 +90,16 @@ inline PeImage buildPe(const PeSpec& spec) {
     pe.put32(pe.sectionHeaderAt + 36, 0xc0000040);  // initialised data, read, write
 
     std::size_t nameAt = pe.sectionOffset + thunksAt + 8;
-    for (const std::string& name : spec.imports) {
+    for (const std::string& name : shape.imports) {
         pe.namesAt.push_back(nameAt);
         pe.bytes.replace(nameAt, name.size(), name);
         nameAt += name.size() + 1;
     }
     pe.descriptorsAt = pe.sectionOffset;
-    for (std::size_t i = 0; i < count && !spec.imports.empty(); ++i) {
+    for (std::size_t i = 0; i < count && !shape.imports.empty(); ++i) {
         const std::size_t d = pe.descriptorsAt + i * 20;
         pe.put32(d, pe.rvaOf(pe.sectionOffset + thunksAt));
-        pe.put32(d + 12, pe.rvaOf(pe.namesAt[i % spec.imports.size()]));
+        pe.put32(d + 12, pe.rvaOf(pe.namesAt[i % shape.imports.size()]));
         pe.put32(d + 16, pe.rvaOf(pe.sectionOffset + thunksAt));
     }
     return pe;
