@@ -12,7 +12,7 @@ shift $(($# < 2 ? $# : 2))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
   targets=(fuzz_jet_reply fuzz_monitor_file fuzz_password_file fuzz_students_csv fuzz_jet_reader
-           fuzz_number_format fuzz_workbook fuzz_xls_reply)
+           fuzz_number_format fuzz_workbook fuzz_xls_reply fuzz_pe_image)
 
 status=0
 passed=0
@@ -33,6 +33,7 @@ for t in "${targets[@]}"; do
       limits=(-rss_limit_mb=2048 -malloc_limit_mb=512)
       ;;
     fuzz_number_format) max_len=256 ;;    # codes are short; Excel takes at most 255 characters
+    fuzz_pe_image) max_len=65536 ;;       # the largest seed, a program made by MinGW, is 43 KiB
     fuzz_workbook)
       # The seeds are the tests' workbooks, the largest 24 KiB as parts. A workbook may cost the
       # reader up to 100 MB; the rest is the sanitizers'.

@@ -44,6 +44,8 @@ packages=(
   # The compiler cache for the test command's three builds.
   ccache
   poppler-utils desktop-file-utils lintian
+  # A real Windows program for the tests of the check's reading of program headers.
+  gcc-mingw-w64-i686
 )
 
 # The station's disk image (scripts/station-image.sh) and its test in QEMU (tests/image/): a

@@ -2,6 +2,8 @@
 // autologin, on a system laid out in a folder of its own.
 #include <gtest/gtest.h>
 
+#include "FakeWine.h"
+#include "PeBuilder.h"
 #include "SessionCheck.h"
 #include "StationCheck.h"
 #include "TempDir.h"
@@ -36,8 +38,9 @@ private:
     std::optional<std::string> old_;
 };
 
-// A station whose every part is in order: wine and the two Windows programs, the session, the
-// window manager, the layouts and nodm's autologin of the user "station".
+// A station whose every part is in order: Wine with both halves and the two 32-bit Windows
+// programs, the session, the window manager, the layouts and nodm's autologin of the user
+// "station".
 struct System {
     TempDir dir;
     fs::path root = dir / "root";
@@ -50,8 +53,10 @@ struct System {
         for (const char* program :
              {"wine", "setxkbmap", "matchbox-window-manager", "rulevion-station-session"})
             executable(bin / program);
-        file(drives / "c/dat_ulmo/vdm.exe");
-        file(drives / "c/dat_ulmo/trener.exe");
+        file(drives / "c/dat_ulmo/vdm.exe", petest::buildPe({}).bytes);
+        file(drives / "c/dat_ulmo/trener.exe", petest::buildPe({}).bytes);
+        fakewine::installHalf(root, true);
+        fakewine::installHalf(root, false);
         file(root / "usr/share/xsessions/rulevion-station.desktop");
         file(root / "usr/share/X11/xkb/symbols/us");
         file(root / "usr/share/X11/xkb/symbols/ru");
@@ -72,6 +77,7 @@ struct System {
         places.root = QString::fromStdString(root.string());
         places.user = QStringLiteral("station");
         places.folder = QString::fromStdString((dir / "station").string());
+        places.winePrefix = QString::fromStdString((dir / "wine").string());
         file(dir / "station/vdm03.pdf", "%PDF-1.4\n");
     }
 
@@ -126,6 +132,12 @@ const Case kCases[] = {
      "C:\\dat_ulmo\\vdm.exe is "},
     {"wine_not_installed", [](System& s) { fs::remove(s.bin / "wine"); }, Result::WontStart,
      "the program wine is not installed"},
+    {"trainer_not_a_windows_program",
+     [](System& s) { System::file(s.drives / "c/dat_ulmo/trener.exe", "#!/bin/sh\n"); },
+     Result::WontStart, "not a Windows program: no MZ header"},
+    {"wine_without_its_32_bit_half",
+     [](System& s) { fs::remove(s.root / "usr/lib/wine/wine"); }, Result::WontStart,
+     "Wine's 32-bit half is not installed, so the driving exercises cannot start"},
     {"no_exercises_command", [](System& s) { s.config.exercises.clear(); }, Result::WontStart,
      "exercises= is not set"},
     {"program_by_path_not_executable",

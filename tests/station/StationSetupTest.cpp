@@ -2,7 +2,9 @@
 // the machine's own /etc.
 #include <gtest/gtest.h>
 
+#include "FakeWine.h"
 #include "PasswordFile.h"
+#include "PeBuilder.h"
 #include "StationConfig.h"
 #include "Pty.h"
 #include "StationSetup.h"
@@ -54,8 +56,9 @@ struct Root {
               "NODM_ENABLED=false\nNODM_USER=root\nNODM_XSESSION=/etc/X11/Xsession\n"
               "NODM_X_OPTIONS='-nolisten tcp'\n");
         write("usr/bin/wine", "");
-        write("mnt/c/dat_ulmo/vdm.exe", "MZ");
-        write("mnt/c/dat_ulmo/trener.exe", "MZ");
+        write("mnt/c/dat_ulmo/vdm.exe", petest::buildPe({}).bytes);
+        write("mnt/c/dat_ulmo/trener.exe", petest::buildPe({}).bytes);
+        fakewine::installHalf(root, true);
         fs::create_directories(bin);
         writeFile(bin / "wine", "#!/bin/sh\n");
         fs::permissions(bin / "wine", fs::perms::all);

@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "Drives.h"
+#include "WindowsProgramCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,8 +99,7 @@ private:
                 signin::hostPath(text::fromUtf8(arg.toStdString()));
             const QString shown = QFile::decodeName(QByteArray::fromStdString(host.string()));
             if (QFileInfo(shown).isFile())
-                add(Result::Passed,
-                    SessionCheck::tr("%1=: wine, %2 is %3").arg(QLatin1String(key), arg, shown));
+                judgeWindowsProgram({QLatin1String(key), command, arg, shown, what});
             else
                 wontStart(what,
                           SessionCheck::tr("%1=%2: %3 is %4 on this system, which does not exist, "
@@ -110,6 +110,15 @@ private:
         }
         add(Result::Passed,
             SessionCheck::tr("%1=: wine (no Windows path to check)").arg(QLatin1String(key)));
+    }
+
+    void judgeWindowsProgram(const WindowsProgram& program) {
+        WinePlaces wine{places_.root, places_.winePrefix, places_.byRoot};
+        if (wine.prefix.isEmpty())
+            wine.prefix = defaultWinePrefix(places_.root == QLatin1String("/") ? QString()
+                                                                                : places_.root);
+        for (CheckLine& line : station::checkWindowsProgram(program, wine))
+            lines_.push_back(std::move(line));
     }
 
     void checkSessionInstalled() {

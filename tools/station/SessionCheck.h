@@ -22,6 +22,8 @@ struct SessionPlaces {
     QString root = QStringLiteral("/");  // where /etc and /usr are, for a system not booted
     QString user;                        // the station's user, whom autologin must start
     QString folder;                      // the station folder, where commands run
+    QString winePrefix;  // whose DLLs the Windows programs may use; empty: defaultWinePrefix
+    bool byRoot = false;  // root checks: advice needs no sudo
 };
 
 std::vector<CheckLine> checkSession(const StationConfig& config, const SessionPlaces& places);

@@ -236,6 +236,7 @@ int judge(const QString& folder, const station::StationConfig& config, bool byRo
     places.folder = QDir(folder).absolutePath();
     places.user = checkingUser(places.folder, root);
     if (!root.isEmpty()) places.root = root;
+    places.byRoot = byRoot;
     std::vector<station::CheckLine> lines =
         station::checkStation(folder, byRoot, station::bootsIntoSession(places));
     for (station::CheckLine& line : station::checkSession(config, places))

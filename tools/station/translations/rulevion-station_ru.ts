@@ -1434,4 +1434,166 @@ Left to do:
         <translation>меню завершилось через аварийный выход после своего сообщения об ошибке</translation>
     </message>
 </context>
+<context>
+    <name>WindowsProgramCheck</name>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="44"/>
+        <source>the file cannot be opened</source>
+        <translation>файл не открывается</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="45"/>
+        <source>not a plain file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="46"/>
+        <source>the file cannot be read</source>
+        <translation>файл не читается</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="47"/>
+        <source>not a Windows program: no MZ header</source>
+        <translation>это не программа Windows: нет заголовка MZ</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="49"/>
+        <source>not a Windows program: an MS-DOS program, no PE header</source>
+        <translation>это не программа Windows: программа MS-DOS, заголовка PE нет</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="50"/>
+        <source>a 16-bit Windows program</source>
+        <translation>16-разрядная программа Windows</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="51"/>
+        <source>the file ends inside the program&apos;s header</source>
+        <translation>файл обрывается внутри заголовка программы</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="53"/>
+        <source>the PE header&apos;s optional header is damaged</source>
+        <translation>дополнительный заголовок PE поврежден</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="55"/>
+        <source>the PE header&apos;s machine does not match its optional header</source>
+        <translation>процессор в заголовке PE не соответствует его дополнительному заголовку</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="57"/>
+        <source>the header claims more sections than Windows loads</source>
+        <translation>в заголовке больше секций, чем загружает Windows</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="59"/>
+        <source>the section table lies outside the file</source>
+        <translation>таблица секций лежит за пределами файла</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="61"/>
+        <source>the import table lies outside the file</source>
+        <translation>таблица импорта лежит за пределами файла</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="62"/>
+        <source>the import table has no end</source>
+        <translation>у таблицы импорта нет конца</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="64"/>
+        <source>an imported DLL&apos;s name lies outside the file</source>
+        <translation>имя импортируемой DLL лежит за пределами файла</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="65"/>
+        <source>an imported DLL&apos;s name has no end</source>
+        <translation>у имени импортируемой DLL нет конца</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="67"/>
+        <source>an imported DLL&apos;s name is empty or holds control characters</source>
+        <translation>имя импортируемой DLL пустое или содержит управляющие символы</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="74"/>
+        <source>a 32-bit (i386) Windows program</source>
+        <translation>32-разрядная программа Windows (i386)</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="75"/>
+        <source>a 64-bit (AMD64) Windows program</source>
+        <translation>64-разрядная программа Windows (AMD64)</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="78"/>
+        <source>a Windows program for another processor (machine 0x%1)</source>
+        <translation>программа Windows для другого процессора (machine 0x%1)</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="112"/>
+        <source>%1=%2: %3 (%4) is no program Wine can start: %5, so %6 cannot start: install the program there again from the school&apos;s copy</source>
+        <translation>%1=%2: %3 (%4) — не программа, которую Wine может запустить: %5, поэтому %6 не смогут запуститься: установите туда программу заново из копии автошколы</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="123"/>
+        <source>%1=%2: %3 is %4, which Wine on this PC cannot run, so %5 cannot start</source>
+        <translation>%1=%2: %3 — %4, такую Wine на этом компьютере не запускает, поэтому %5 не смогут запуститься</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="131"/>
+        <source>%1=%2: %3 is %4, but Wine&apos;s %5 half is not installed, so %6 cannot start: %7</source>
+        <translation>%1=%2: %3 — %4, но %5 половина Wine не установлена, поэтому %6 не смогут запуститься: %7</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="134"/>
+        <source>32-bit</source>
+        <translation>32-разрядная</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="134"/>
+        <source>64-bit</source>
+        <translation>64-разрядная</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="172"/>
+        <source>%1=: wine, %2 is %3; this Wine is not Debian&apos;s (neither %4 nor %5 is there), so whether it runs the program is not checked</source>
+        <translation>%1=: wine, %2 — это %3; этот Wine не из Debian (нет ни %4, ни %5), поэтому не проверено, запустит ли он программу</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="183"/>
+        <source>%1=%2: %3 is a 16-bit Windows program, which Wine runs only with its 32-bit half, and that is not installed, so %4 cannot start: %5</source>
+        <translation>%1=%2: %3 — 16-разрядная программа Windows, ее Wine запускает только своей 32-разрядной половиной, а она не установлена, поэтому %4 не смогут запуститься: %5</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="191"/>
+        <source>%1=: wine, %2 is %3, a 16-bit Windows program, which Wine&apos;s 32-bit half runs (its DLLs are not checked)</source>
+        <translation>%1=: wine, %2 — это %3, 16-разрядная программа Windows, ее запускает 32-разрядная половина Wine (ее DLL не проверялись)</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="247"/>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="256"/>
+        <source>%1=%2: %3 imports %4, which neither Wine nor the program&apos;s folder provides, so %5 cannot start: the school&apos;s installation of the program brings them; copy them into %6</source>
+        <translation>%1=%2: %3 импортирует %4, а их нет ни в Wine, ни в папке программы, поэтому %5 не смогут запуститься: они входят в установку программы в автошколе; скопируйте их в %6</translation>
+    </message>
+    <message>
+        <location filename="../WindowsProgramCheck.cpp" line="262"/>
+        <source>%1=%2: %3 needs DLLs that Wine cannot load for it: %4, so %5 cannot start: copy them again from the school&apos;s installation of the program</source>
+        <translation>%1=%2: программе %3 нужны DLL, которые Wine не может для нее загрузить: %4, поэтому %5 не смогут запуститься: скопируйте их заново из установки программы в автошколе</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../WindowsProgramCheck.cpp" line="270"/>
+        <source>%1=: wine, %2 is %3, %4; Wine, the program&apos;s folder and the Wine prefix provide all %n DLL(s) it needs</source>
+        <translation>
+            <numerusform>%1=: wine, %2 — это %3, %4; %n нужная ей DLL есть в Wine, в папке программы или в префиксе Wine</numerusform>
+            <numerusform>%1=: wine, %2 — это %3, %4; все %n нужные ей DLL есть в Wine, в папке программы или в префиксе Wine</numerusform>
+            <numerusform>%1=: wine, %2 — это %3, %4; все %n нужных ей DLL есть в Wine, в папке программы или в префиксе Wine</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>
