@@ -27,14 +27,16 @@ struct Ran {
 };
 
 // A program of the running system, found on PATH; output: kept (and returned) or passed on.
-Ran runTool(const QString& program, const QStringList& args, bool keepOutput) {
+// quiet: its complaints are an answer, not news.
+Ran runTool(const QString& program, const QStringList& args, bool keepOutput, bool quiet = false) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
     p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
-    p.setProcessChannelMode(keepOutput ? QProcess::ForwardedErrorChannel
-                                       : QProcess::ForwardedChannels);
+    p.setProcessChannelMode(quiet        ? QProcess::SeparateChannels
+                            : keepOutput ? QProcess::ForwardedErrorChannel
+                                         : QProcess::ForwardedChannels);
     p.start(program, args);
     const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit &&
                     p.exitCode() == 0;
@@ -129,7 +131,8 @@ bool SetupSteps::winePackages() {
     for (const QString& package : QString::fromLatin1(kWinePackages).split(QLatin1Char(' '))) {
         const Ran status =
             runTool(QStringLiteral("dpkg-query"),
-                    {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}"), package}, true);
+                    {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}"), package}, true,
+                    true);
         if (!status.ok || !status.out.startsWith("ii")) missing << package;
     }
     if (!missing.isEmpty()) {
