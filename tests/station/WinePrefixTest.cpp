@@ -57,7 +57,8 @@ struct Station {
         fake("wineboot", kWineboot);
         fake("wineserver", "");
         fake("wine", kWine);
-        for (const char* drive : {"c/dat_ulmo", "d", "e", "cd"}) fs::create_directories(drives / drive);
+        for (const char* drive : {"c/dat_ulmo", "d", "e", "cd"})
+            fs::create_directories(drives / drive);
         writeFile(drives / "f", "a file, no drive");
         fs::create_directories(folder);
     }
@@ -91,8 +92,9 @@ TEST(WinePrefix, MadeOnceWithTheStationsDrivesThenLeftAsItIs) {
     Station s;
     const ToolResult first = s.prefixCommand();
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-    EXPECT_TRUE(has(first.out, "making the Wine prefix for the Windows programs; this takes a few "
-                               "minutes the first time\n"))
+    EXPECT_TRUE(has(first.out,
+                    "making the Wine prefix for the Windows programs; this takes a few "
+                    "minutes the first time\n"))
         << first.out;
     const std::string env =
         " | LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all "
@@ -115,8 +117,9 @@ TEST(WinePrefix, MadeOnceWithTheStationsDrivesThenLeftAsItIs) {
     for (const char* none : {"dosdevices/z:", "dosdevices/f:", "dosdevices/cd:"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(s.prefix / none))) << none;
     const std::string userReg = readFile(s.prefix / "user.reg");
-    EXPECT_TRUE(has(userReg, "[Software\\\\Wine\\\\WineDbg] 1700000001\n"
-                             "\"ShowCrashDialog\"=dword:00000000\n"))
+    EXPECT_TRUE(has(userReg,
+                    "[Software\\\\Wine\\\\WineDbg] 1700000001\n"
+                    "\"ShowCrashDialog\"=dword:00000000\n"))
         << userReg;
     for (const char* line : {"changed:    the Wine prefix ", "changed:    drive S: leads to ",
                              "changed:    no drive Z: (the whole file system)",
@@ -153,11 +156,10 @@ TEST(WinePrefix, RepairsOnlyWhatDiffers) {
     const std::string calls = s.calls();
     EXPECT_FALSE(has(calls, "wineboot")) << calls;
     EXPECT_TRUE(has(calls, "wine regedit /S")) << calls;
-    for (const char* line :
-         {"as it was:  the Wine prefix ", "as it was:  drive E: leads to ",
-          "changed:    drive D: leads to ", "changed:    drive S: leads to ",
-          "changed:    C:\\dat_ulmo leads to ", "changed:    no drive Z:",
-          "changed:    the registry"})
+    for (const char* line : {"as it was:  the Wine prefix ", "as it was:  drive E: leads to ",
+                             "changed:    drive D: leads to ", "changed:    drive S: leads to ",
+                             "changed:    C:\\dat_ulmo leads to ",
+                             "changed:    no drive Z:", "changed:    the registry"})
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
     EXPECT_EQ(s.link("dosdevices/d:"), (s.drives / "d").string());
     EXPECT_EQ(s.link("drive_c/dat_ulmo"), (s.drives / "c/dat_ulmo").string());
@@ -249,15 +251,16 @@ struct SystemTools {
              "    for p in \"$@\"; do echo \"$p\" >> \"$S/installed\"; done ;;\n"
              "esac\n");
         tool("locale", "echo C; echo C.utf8; cat \"$S/generated\" 2>/dev/null\n");
-        tool("locale-gen", "grep -q '^ru_RU.UTF-8 UTF-8' \"$R/etc/locale.gen\" && "
-                           "echo ru_RU.utf8 > \"$S/generated\"\n");
+        tool("locale-gen",
+             "grep -q '^ru_RU.UTF-8 UTF-8' \"$R/etc/locale.gen\" && "
+             "echo ru_RU.utf8 > \"$S/generated\"\n");
     }
 
     void tool(const char* name, const std::string& body) {
         fs::create_directories(bin);
         writeFile(bin / name, "#!/bin/sh\nS='" + state.string() + "'; R='" + root.string() +
-                                  "'\necho \"$(basename \"$0\") $*\" >> '" + log.string() +
-                                  "'\n" + body);
+                                  "'\necho \"$(basename \"$0\") $*\" >> '" + log.string() + "'\n" +
+                                  body);
         fs::permissions(bin / name, fs::perms::all);
     }
 
@@ -276,8 +279,9 @@ TEST(WineSetup, EnablesI386InstallsWineAndGeneratesTheLocaleOnce) {
     const std::string calls = t.calls();
     // The new architecture's packages are unknown until apt's lists are fetched again.
     EXPECT_TRUE(has(calls, "dpkg --add-architecture i386\n")) << calls;
-    EXPECT_TRUE(has(calls, "apt-get update\napt-get install -y --no-install-recommends wine "
-                           "wine64 wine32:i386 locales\n"))
+    EXPECT_TRUE(has(calls,
+                    "apt-get update\napt-get install -y --no-install-recommends wine "
+                    "wine64 wine32:i386 locales\n"))
         << calls;
     EXPECT_TRUE(has(calls, "locale-gen")) << calls;
     EXPECT_EQ(readFile(t.root / "etc/locale.gen"), "# en_US.UTF-8 UTF-8\nru_RU.UTF-8 UTF-8\n");
@@ -302,8 +306,9 @@ TEST(WineSetup, AFailedInstallLeavesWhatToRun) {
     WineSetup setup(t.root);
     EXPECT_FALSE(setup.packages());
     // Known lists first, then fresh ones, then it gives up.
-    EXPECT_TRUE(has(t.calls(), "apt-get install -y --no-install-recommends wine wine64 "
-                               "wine32:i386 locales\napt-get update\n"))
+    EXPECT_TRUE(has(t.calls(),
+                    "apt-get install -y --no-install-recommends wine wine64 "
+                    "wine32:i386 locales\napt-get update\n"))
         << t.calls();
     ASSERT_EQ(setup.todo().size(), 1);
     EXPECT_TRUE(has(setup.todo().first().toStdString(),

@@ -38,14 +38,15 @@ Ran runTool(const QString& program, const QStringList& args, bool keepOutput, bo
                             : keepOutput ? QProcess::ForwardedErrorChannel
                                          : QProcess::ForwardedChannels);
     p.start(program, args);
-    const bool ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit &&
-                    p.exitCode() == 0;
+    const bool ok =
+        p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return {ok, keepOutput ? p.readAllStandardOutput() : QByteArray()};
 }
 
 QString wineInstallCommands() {
-    return QStringLiteral("dpkg --add-architecture i386; apt-get update; apt-get install "
-                          "--no-install-recommends %1")
+    return QStringLiteral(
+               "dpkg --add-architecture i386; apt-get update; apt-get install "
+               "--no-install-recommends %1")
         .arg(QLatin1String(kWinePackages));
 }
 
@@ -80,8 +81,9 @@ bool SetupSteps::wine() {
     } else {
         if (!QFileInfo::exists(at(QLatin1String(kWine32Loader)))) {
             installed = false;
-            todo_ << Setup::tr("Wine for 32-bit programs is not installed in %1: install it "
-                               "there (%2)")
+            todo_ << Setup::tr(
+                         "Wine for 32-bit programs is not installed in %1: install it "
+                         "there (%2)")
                          .arg(o_.root, wineInstallCommands());
         }
         if (!wineLocale(false)) return false;
@@ -110,8 +112,9 @@ bool SetupSteps::winePackages() {
     const QString dpkg = QStringLiteral("dpkg");
     const Ran foreign = runTool(dpkg, {QStringLiteral("--print-foreign-architectures")}, true);
     if (!foreign.ok) {
-        todo_ << Setup::tr("dpkg cannot say which foreign architectures it takes: install "
-                           "Wine by hand, %1")
+        todo_ << Setup::tr(
+                     "dpkg cannot say which foreign architectures it takes: install "
+                     "Wine by hand, %1")
                      .arg(wineInstallCommands());
         return false;
     }
@@ -129,10 +132,9 @@ bool SetupSteps::winePackages() {
 
     QStringList missing;
     for (const QString& package : QString::fromLatin1(kWinePackages).split(QLatin1Char(' '))) {
-        const Ran status =
-            runTool(QStringLiteral("dpkg-query"),
-                    {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}"), package}, true,
-                    true);
+        const Ran status = runTool(
+            QStringLiteral("dpkg-query"),
+            {QStringLiteral("-W"), QStringLiteral("-f=${db:Status-Abbrev}"), package}, true, true);
         if (!status.ok || !status.out.startsWith("ii")) missing << package;
     }
     if (!missing.isEmpty()) {
@@ -167,7 +169,8 @@ bool SetupSteps::wineLocale(bool generate) {
     std::optional<QString> text = configText(path);
     if (!text) return false;
     const QString wanted = name + QStringLiteral(" UTF-8");
-    static const QRegularExpression line(QStringLiteral("^\\s*(#)?\\s*ru_RU\\.UTF-8\\s+UTF-8\\s*$"));
+    static const QRegularExpression line(
+        QStringLiteral("^\\s*(#)?\\s*ru_RU\\.UTF-8\\s+UTF-8\\s*$"));
     QStringList lines = text->split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     qsizetype commented = -1;
@@ -200,11 +203,13 @@ bool SetupSteps::wineLocale(bool generate) {
     // locale -a says "ru_RU.utf8" for it.
     const Ran known = runTool(QStringLiteral("locale"), {QStringLiteral("-a")}, true);
     const bool generated =
-        known.ok && known.out.toLower().replace('-', QByteArray()).split('\n').contains("ru_ru.utf8");
+        known.ok &&
+        known.out.toLower().replace('-', QByteArray()).split('\n').contains("ru_ru.utf8");
     if (!generated) {
         if (!runTool(QStringLiteral("locale-gen"), {}, false).ok) {
-            todo_ << Setup::tr("the locale %1 could not be generated (see above): run "
-                               "locale-gen")
+            todo_ << Setup::tr(
+                         "the locale %1 could not be generated (see above): run "
+                         "locale-gen")
                          .arg(name);
             return true;
         }
@@ -245,8 +250,9 @@ void SetupSteps::makePrefix() {
         runProgramInOwnSession(as, QCoreApplication::applicationFilePath(),
                                {QStringLiteral("prefix"), o_.folder}, env, QStringLiteral("/"));
     if (status != 0)
-        todo_ << Setup::tr("the Wine prefix is not made (see above): run su %1 -c '%2 prefix', "
-                           "or reboot, which makes it before the menu")
+        todo_ << Setup::tr(
+                     "the Wine prefix is not made (see above): run su %1 -c '%2 prefix', "
+                     "or reboot, which makes it before the menu")
                      .arg(o_.user, QLatin1String(kProgramName));
 }
 

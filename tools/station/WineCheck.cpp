@@ -131,12 +131,12 @@ private:
             add(Result::Problem, WineCheck::tr("Wine's drives differ from the station's: %1: %2")
                                      .arg(wrong.join(QStringLiteral("; ")), fix()));
         else
-            add(Result::Passed, WineCheck::tr("Wine's drives are the station's (C:\\dat_ulmo, "
-                                              "S: the station folder%1)")
-                                    .arg(layout_.links.size() > 2
-                                             ? WineCheck::tr(", %1 more").arg(
-                                                   layout_.links.size() - 2)
-                                             : QString()));
+            add(Result::Passed,
+                WineCheck::tr("Wine's drives are the station's (C:\\dat_ulmo, "
+                              "S: the station folder%1)")
+                    .arg(layout_.links.size() > 2
+                             ? WineCheck::tr(", %1 more").arg(layout_.links.size() - 2)
+                             : QString()));
         if (QFileInfo(inPrefix(layout_.absent)).isSymLink() ||
             QFileInfo::exists(inPrefix(layout_.absent)))
             add(Result::Problem,
@@ -147,7 +147,8 @@ private:
 
     void registry() {
         QFile userReg(inPrefix(QStringLiteral("user.reg")));
-        const QByteArray text = userReg.open(QIODevice::ReadOnly) ? userReg.readAll() : QByteArray();
+        const QByteArray text =
+            userReg.open(QIODevice::ReadOnly) ? userReg.readAll() : QByteArray();
         if (registryHolds(text))
             add(Result::Passed,
                 WineCheck::tr("Wine shows no crash dialog and writes no menu entries"));

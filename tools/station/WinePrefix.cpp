@@ -45,15 +45,15 @@ bool runsWine(const QString& command) {
     QStringList words = shellWords(command);
     // Assignments and exec in front are the shell's; the program comes after them.
     static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*="));
-    while (!words.isEmpty() && (assignment.match(words.first()).hasMatch() ||
-                                words.first() == QLatin1String("exec")))
+    while (!words.isEmpty() &&
+           (assignment.match(words.first()).hasMatch() || words.first() == QLatin1String("exec")))
         words.removeFirst();
     return !words.isEmpty() &&
            QFileInfo(words.first()).fileName().startsWith(QLatin1String("wine"));
 }
 
-WinePrefixLayout winePrefixLayout(const QString& home, const QString& folder,
-                                  const QString& drives, const QStringList& letters) {
+WinePrefixLayout winePrefixLayout(const QString& home, const QString& folder, const QString& drives,
+                                  const QStringList& letters) {
     WinePrefixLayout layout;
     layout.prefix = QDir::cleanPath(home + QStringLiteral("/.wine"));
     // C: itself stays Wine's own drive_c: Wine breaks when it leads elsewhere.
@@ -64,10 +64,10 @@ WinePrefixLayout winePrefixLayout(const QString& home, const QString& folder,
         layout.links.push_back({QStringLiteral("dosdevices/%1:").arg(letter),
                                 QDir::cleanPath(drives + QLatin1Char('/') + letter),
                                 WinePrefix::tr("drive %1:").arg(letter.toUpper())});
-    layout.links.push_back({QStringLiteral("dosdevices/%1:").arg(QLatin1Char(kStationDriveLetter)),
-                            QDir::cleanPath(folder),
-                            WinePrefix::tr("drive %1:").arg(QChar::fromLatin1(kStationDriveLetter)
-                                                                .toUpper())});
+    layout.links.push_back(
+        {QStringLiteral("dosdevices/%1:").arg(QLatin1Char(kStationDriveLetter)),
+         QDir::cleanPath(folder),
+         WinePrefix::tr("drive %1:").arg(QChar::fromLatin1(kStationDriveLetter).toUpper())});
     return layout;
 }
 
@@ -159,9 +159,7 @@ private:
         return pw && pw->pw_dir ? QFile::decodeName(pw->pw_dir) : QString();
     }
 
-    QString file(const QString& inPrefix) const {
-        return QDir(layout_.prefix).filePath(inPrefix);
-    }
+    QString file(const QString& inPrefix) const { return QDir(layout_.prefix).filePath(inPrefix); }
 
     int fail(const QString& why) {
         print(stderr, WinePrefix::tr("%1 prefix: %2\n").arg(QLatin1String(kName), why));
@@ -189,15 +187,13 @@ private:
         p.setStandardInputFile(QProcess::nullDevice());
         p.setWorkingDirectory(QDir::homePath());
         p.start(path, args);
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit ||
-            p.exitCode() != 0) {
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             fail(WinePrefix::tr("%1 %2 failed: %3")
                      .arg(program, args.join(QLatin1Char(' ')),
-                          p.error() == QProcess::FailedToStart
-                              ? p.errorString()
-                              : p.exitStatus() != QProcess::NormalExit
-                                    ? WinePrefix::tr("it crashed")
-                                    : WinePrefix::tr("exit status %1").arg(p.exitCode())));
+                          p.error() == QProcess::FailedToStart ? p.errorString()
+                          : p.exitStatus() != QProcess::NormalExit
+                              ? WinePrefix::tr("it crashed")
+                              : WinePrefix::tr("exit status %1").arg(p.exitCode())));
             return false;
         }
         return true;
@@ -242,8 +238,7 @@ private:
             fail(WinePrefix::tr("%1 cannot be written: %2").arg(reg.fileName(), reg.errorString()));
             return false;
         }
-        const QString windowsName =
-            QStringLiteral("C:\\") + QFileInfo(reg.fileName()).fileName();
+        const QString windowsName = QStringLiteral("C:\\") + QFileInfo(reg.fileName()).fileName();
         // The server writes user.reg when it ends.
         if (!runWine(QStringLiteral("wine"),
                      {QStringLiteral("regedit"), QStringLiteral("/S"), windowsName}) ||
@@ -304,8 +299,8 @@ private:
         }
         if (!S_ISLNK(st.st_mode) || unlink(QFile::encodeName(absent).constData()) != 0) {
             fail(WinePrefix::tr("%1 cannot be removed: %2")
-                     .arg(absent, S_ISLNK(st.st_mode) ? errnoText()
-                                                      : WinePrefix::tr("it is no link")));
+                     .arg(absent,
+                          S_ISLNK(st.st_mode) ? errnoText() : WinePrefix::tr("it is no link")));
             return false;
         }
         step(true, what);
@@ -326,8 +321,8 @@ private:
         const fs::path top(QFile::encodeName(dir).toStdString());
         count(top);
         std::error_code ec;
-        for (fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied,
-                                                 ec),
+        for (fs::recursive_directory_iterator
+                 it(top, fs::directory_options::skip_permission_denied, ec),
              end;
              !ec && it != end; it.increment(ec))
             count(it->path());

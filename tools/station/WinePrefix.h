@@ -59,8 +59,8 @@ struct WinePrefixLayout {
 // The prefix of the user whose home is home: drive C:'s dat_ulmo leads to the drives' own,
 // each other drive letter in letters ("d", "e", …) to its folder under drives, S: to the
 // station folder. Paths are the system's own.
-WinePrefixLayout winePrefixLayout(const QString& home, const QString& folder,
-                                  const QString& drives, const QStringList& letters);
+WinePrefixLayout winePrefixLayout(const QString& home, const QString& folder, const QString& drives,
+                                  const QStringList& letters);
 
 // The single-letter folders in dir other than c, in order: the drives besides C:.
 QStringList driveLetters(const QString& dir);
