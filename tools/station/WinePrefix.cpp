@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "SessionCheck.h"
+#include "StationUser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -339,10 +341,13 @@ private:
 
 int prefixMain(const QString& folder, const QString& drives) {
     if (geteuid() == 0) {
+        // The station's user owns the station folder, as setup leaves it.
+        const std::optional<StationUser> owner = folderOwner(folder);
+        const QString user = owner && owner->uid != 0 ? owner->name : QStringLiteral("station");
         print(stderr, WinePrefix::tr("%1 prefix: the Wine prefix is the station's user's and is "
-                                     "never made as root: run it as that user, su station -c "
+                                     "never made as root: run it as that user, su %2 -c "
                                      "'%1 prefix'\n")
-                          .arg(QLatin1String(kName)));
+                          .arg(QLatin1String(kName), user));
         return 1;
     }
     return PrefixRun(folder, drives).run();

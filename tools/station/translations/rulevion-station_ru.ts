@@ -1685,9 +1685,9 @@ The Wine prefix, as %1:
         <translation>это не ссылка</translation>
     </message>
     <message>
-        <source>%1 prefix: the Wine prefix is the station&apos;s user&apos;s and is never made as root: run it as that user, su station -c &apos;%1 prefix&apos;
+        <source>%1 prefix: the Wine prefix is the station&apos;s user&apos;s and is never made as root: run it as that user, su %2 -c &apos;%1 prefix&apos;
 </source>
-        <translation>%1 prefix: префикс Wine принадлежит пользователю станции и никогда не создается от root: запустите команду от его имени, su station -c &apos;%1 prefix&apos;
+        <translation>%1 prefix: префикс Wine принадлежит пользователю станции и никогда не создается от root: запустите команду от его имени, su %2 -c &apos;%1 prefix&apos;
 </translation>
     </message>
 </context>
