@@ -216,8 +216,10 @@ TEST(StationSetup, WineInAChrootLeavesThePrefixToTheFirstBoot) {
           "\nUser=station\n", "\nExecStart=/usr/bin/rulevion-station prefix\n",
           "\n[Install]\nWantedBy=multi-user.target\n"})
         EXPECT_NE(unit.find(line), std::string::npos) << line << "\n" << unit;
-    // No condition on the prefix: a lost drive link is repaired at the next boot too.
-    EXPECT_EQ(unit.find("Condition"), std::string::npos) << unit;
+    // No condition on the prefix (a lost drive link is repaired at the next boot too), only on
+    // Wine's 32-bit half, without which it has nothing to make.
+    EXPECT_NE(unit.find("\nConditionPathExists=/usr/lib/wine/wine\n"), std::string::npos) << unit;
+    EXPECT_EQ(unit.find("ConditionPathExists=!"), std::string::npos) << unit;
     EXPECT_EQ(fs::read_symlink(r.root / "etc/systemd/system/multi-user.target.wants/"
                                         "rulevion-wine-prefix.service"),
               "/etc/systemd/system/rulevion-wine-prefix.service");

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace station {
 namespace {
 
@@ -43,6 +45,14 @@ Ran runTool(const QString& program, const QStringList& args, bool keepOutput, bo
     return {ok, keepOutput ? p.readAllStandardOutput() : QByteArray()};
 }
 
+// Setup inside a chroot that names itself "/" (an image being built) installs nothing: what
+// the image holds is the image build's choice, and apt there would fetch Wine unasked.
+bool inTheBootedSystem() {
+    struct stat here {}, booted {};
+    if (stat("/", &here) != 0 || stat("/proc/1/root/", &booted) != 0) return false;
+    return here.st_dev == booted.st_dev && here.st_ino == booted.st_ino;
+}
+
 QString wineInstallCommands() {
     return QStringLiteral(
                "dpkg --add-architecture i386; apt-get update; apt-get install "
@@ -57,6 +67,7 @@ QByteArray prefixUnit(const QString& user) {
                "[Unit]\n"
                "Description=Wine prefix for the station's Windows programs\n"
                "Before=nodm.service lightdm.service display-manager.service\n"
+               "ConditionPathExists=%4\n"
                "\n"
                "[Service]\n"
                "Type=oneshot\n"
@@ -66,7 +77,8 @@ QByteArray prefixUnit(const QString& user) {
                "\n"
                "[Install]\n"
                "WantedBy=%3\n")
-        .arg(user, QLatin1String(kInstalledTool), QLatin1String(kPrefixUnitTarget))
+        .arg(user, QLatin1String(kInstalledTool), QLatin1String(kPrefixUnitTarget),
+             QLatin1String(kWine32Loader))
         .toUtf8();
 }
 
@@ -75,19 +87,17 @@ QByteArray prefixUnit(const QString& user) {
 bool SetupSteps::wine() {
     if (!o_.wine && !runsWine(config_.exercises) && !runsWine(config_.trainer)) return true;
     bool installed = true;
-    if (!chrooted()) {
+    if (!chrooted() && inTheBootedSystem()) {
         installed = winePackages();
-        if (!wineLocale(true)) return false;
-    } else {
-        if (!QFileInfo::exists(at(QLatin1String(kWine32Loader)))) {
-            installed = false;
-            todo_ << Setup::tr(
-                         "Wine for 32-bit programs is not installed in %1: install it "
-                         "there (%2)")
-                         .arg(o_.root, wineInstallCommands());
-        }
-        if (!wineLocale(false)) return false;
+    } else if (!QFileInfo::exists(at(QLatin1String(kWine32Loader)))) {
+        installed = false;
+        todo_ << Setup::tr(
+                     "Wine for 32-bit programs is not installed in %1: install it "
+                     "there (%2)")
+                     .arg(o_.root, wineInstallCommands());
     }
+    // locale-gen works in a chroot that names itself "/"; for --root it is left to do.
+    if (!wineLocale(!chrooted())) return false;
     // At every boot, before the menu: a prefix that is missing or lost its drives is made
     // or repaired before a student can start a program.
     bool changed = false;
