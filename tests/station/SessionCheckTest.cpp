@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using station::CheckLine;
 using Result = CheckLine::Result;
@@ -79,7 +81,23 @@ struct System {
         places.folder = QString::fromStdString((dir / "station").string());
         places.winePrefix = QString::fromStdString((dir / "wine").string());
         file(dir / "station/vdm03.pdf", "%PDF-1.4\n");
+        // The check's own user, whose Wine prefix is judged, with one more drive than C:.
+        file(root / "etc/passwd", "station:x:" + std::to_string(geteuid()) + ":" +
+                                      std::to_string(getegid()) + "::/home/station:/bin/sh\n");
+        fs::create_directories(drives / "d");
+        file(prefix / "system.reg", "WINE REGISTRY Version 2\n");
+        file(prefix / "user.reg",
+             "WINE REGISTRY Version 2\n\n[Software\\\\Wine\\\\DllOverrides] 1700000000\n"
+             "#time=1\n\"winemenubuilder.exe\"=\"\"\n\n"
+             "[Software\\\\Wine\\\\WineDbg] 1700000000\n\"ShowCrashDialog\"=dword:00000000\n");
+        fs::create_directories(prefix / "dosdevices");
+        fs::create_symlink("../drive_c", prefix / "dosdevices/c:");
+        fs::create_symlink(drives / "d", prefix / "dosdevices/d:");
+        fs::create_symlink(dir / "station", prefix / "dosdevices/s:");
+        fs::create_directories(prefix / "drive_c");
+        fs::create_symlink(drives / "c/dat_ulmo", prefix / "drive_c/dat_ulmo");
     }
+    fs::path prefix = root / "home/station/.wine";
 
     static void file(const fs::path& path, const std::string& bytes = "x") {
         fs::create_directories(path.parent_path());
@@ -113,7 +131,7 @@ std::string shown(const std::vector<CheckLine>& lines) {
 TEST(SessionCheck, AStationInOrderPassesEveryLine) {
     System s;
     const std::vector<CheckLine> lines = s.check();
-    EXPECT_EQ(lines.size(), 8u) << shown(lines);
+    EXPECT_EQ(lines.size(), 12u) << shown(lines);
     for (const CheckLine& line : lines) EXPECT_EQ(line.result, Result::Passed) << shown(lines);
     EXPECT_NE(shown(lines).find("nodm starts the session for station"), std::string::npos)
         << shown(lines);
@@ -219,6 +237,42 @@ const Case kCases[] = {
                       "Section \"InputClass\"\n Option \"DontZap\" \"true\"\nEndSection\n");
      },
      Result::Problem, "ServerFlags lack DontZap,"},
+    // The Wine prefix, as the user running the check finds it.
+    {"wine_prefix_in_order", [](System&) {}, Result::Passed,
+     "Wine's drives are the station's (C:\\dat_ulmo, S: the station folder, 1 more)"},
+    {"code_page_the_programs_get", [](System&) {}, Result::Passed,
+     "the Windows programs get code page 1251 (the shell gives them LC_ALL=ru_RU.UTF-8)"},
+    {"no_wine_prefix", [](System& s) { fs::remove_all(s.prefix); }, Result::Problem,
+     "the first Windows program started would make it, which takes minutes"},
+    {"no_wine_prefix_but_made_at_boot",
+     [](System& s) {
+         fs::remove_all(s.prefix);
+         fs::create_directories(s.root / "etc/systemd/system/multi-user.target.wants");
+         fs::create_symlink("/etc/systemd/system/rulevion-wine-prefix.service",
+                            s.root / "etc/systemd/system/multi-user.target.wants/"
+                                     "rulevion-wine-prefix.service");
+     },
+     Result::Passed, "rulevion-wine-prefix.service makes it at the next boot"},
+    {"whole_file_system_as_drive_z",
+     [](System& s) { fs::create_symlink("/", s.prefix / "dosdevices/z:"); }, Result::Problem,
+     "Wine's drive Z: is the whole file system"},
+    {"drive_c_without_the_programs",
+     [](System& s) { fs::remove(s.prefix / "drive_c/dat_ulmo"); }, Result::WontStart,
+     "C:\\dat_ulmo does not lead to "},
+    {"drive_d_elsewhere",
+     [](System& s) {
+         fs::remove(s.prefix / "dosdevices/d:");
+         fs::create_symlink("/media/cdrom", s.prefix / "dosdevices/d:");
+     },
+     Result::Problem, "drive D: does not lead to "},
+    {"crash_dialog_on_again",
+     [](System& s) {
+         System::file(s.prefix / "user.reg",
+                      readFile(s.prefix / "user.reg") +
+                          "\n[Software\\\\Wine\\\\WineDbg] 1700000001\n"
+                          "\"ShowCrashDialog\"=dword:00000001\n");
+     },
+     Result::Problem, "a crashed program would wait behind the crash dialog"},
 };
 
 class SessionCheckCase : public testing::TestWithParam<Case> {};
@@ -237,6 +291,17 @@ TEST_P(SessionCheckCase, NamesWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(Stations, SessionCheckCase, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without Wine in the commands the prefix is none of the station's business.
+TEST(SessionCheck, NoWineLinesWhenNoCommandRunsWine) {
+    System s;
+    fs::remove_all(s.prefix);
+    System::executable(s.bin / "vdm");
+    s.config.exercises = s.config.trainer = QStringLiteral("WINEDEBUG=-all exec vdm");
+    const std::vector<CheckLine> lines = s.check();
+    EXPECT_EQ(shown(lines).find("Wine"), std::string::npos) << shown(lines);
+    EXPECT_EQ(shown(lines).find("code page"), std::string::npos) << shown(lines);
+}
 
 // The menu shows the help itself in the session: a station that boots into it needs no viewer.
 TEST(SessionCheck, AskForAPdfViewerOnlyWhereTheStationDoesNotBootIntoTheSession) {

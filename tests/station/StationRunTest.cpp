@@ -48,6 +48,13 @@ struct RunCase {
 const RunCase kRunCases[] = {
     {"each_code_runs_its_command", "5\n2\n1\n0\n", "",
      "menu\nexercises /drives\nmenu\ntrainer\nmenu\nreturn\nmenu\n", ""},
+    // Wine gives the Windows programs their code pages from LC_ALL, whatever the session's
+    // (the tests run the shell under LC_ALL=C); the menu keeps the session's.
+    {"commands_run_under_wines_locale", "5\n0\n",
+     "exercises=echo \"$LC_ALL $WINEDLLOVERRIDES\" >> runs.log\n"
+     "menu=echo \"menu $LC_ALL\" >> runs.log; printf \"$(sed -n 1p decisions.txt)\" > vdm_out.txt; "
+     "sed -i 1d decisions.txt\n",
+     "menu C\nru_RU.UTF-8 winemenubuilder.exe=d\nmenu C\n", ""},
     {"return_without_a_command_shows_the_menu_again", "1\n0\n", "return=\n", "menu\nmenu\n", ""},
     {"failing_command", "5\n0\n", "exercises=echo exercises >> runs.log; exit 3\n",
      "menu\nexercises\nmenu failed=exercises\n",
@@ -326,7 +333,9 @@ TEST(StationCommandLine, HelpVersionAndUsageErrorsLeaveTheFolderAlone) {
         {{"--version"}, 0, "rulevion-station 1.", ""},
         {{"--frobnicate", "run"}, 2, "", "unknown option --frobnicate"},
         {{"check", "-x"}, 2, "", "unknown option -x"},
-        {{}, 2, "", "say check, run, session, log or setup"},
+        {{}, 2, "", "say check, run, session, log, prefix or setup"},
+        {{"prefix", "a", "b"}, 2, "", "one station folder at most"},
+        {{"prefix", "--config", "/dev/null"}, 2, "", "no station folder"},
         {{"start"}, 2, "", "unknown command start"},
         {{"session", "--help"}, 0, "Usage: rulevion-station", ""},
         {{"session", "--kiosk"}, 2, "", "unknown option --kiosk"},

@@ -56,6 +56,7 @@ struct Root {
               "NODM_ENABLED=false\nNODM_USER=root\nNODM_XSESSION=/etc/X11/Xsession\n"
               "NODM_X_OPTIONS='-nolisten tcp'\n");
         write("usr/bin/wine", "");
+        write("etc/locale.gen", "# en_US.UTF-8 UTF-8\nru_RU.UTF-8 UTF-8\n");
         write("mnt/c/dat_ulmo/vdm.exe", petest::buildPe({}).bytes);
         write("mnt/c/dat_ulmo/trener.exe", petest::buildPe({}).bytes);
         fakewine::installHalf(root, true);
@@ -193,6 +194,64 @@ TEST(StationSetup, MakesAStationWhereAStudentCanSignInAndASecondRunChangesNothin
         << newList.out;
     EXPECT_EQ(newList.out.find("changed:    the station"), std::string::npos) << newList.out;
     EXPECT_NE(newList.out.find("passed:  3 student(s)"), std::string::npos) << newList.out;
+}
+
+// A chroot runs none of its programs: the prefix is made at the station's first boot, by a
+// unit enabled as systemctl would, before the display manager starts the menu.
+TEST(StationSetup, WineInAChrootLeavesThePrefixToTheFirstBoot) {
+    REQUIRE_ROOT();
+    Root r;
+    r.write("etc/locale.gen", "# en_US.UTF-8 UTF-8\n# ru_RU.UTF-8 UTF-8\n");
+    // The system's own tools must not be run on the machine that builds the chroot.
+    for (const char* tool : {"dpkg", "apt-get", "locale-gen"}) {
+        writeFile(r.bin / tool, "#!/bin/sh\necho \"$0 $*\" >> " + (r.dir / "ran.log").string() +
+                                    "\n");
+        fs::permissions(r.bin / tool, fs::perms::all);
+    }
+    const ToolResult first = r.setup({"--password", "1"});
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    EXPECT_FALSE(fs::exists(r.dir / "ran.log")) << readFile(r.dir / "ran.log");
+
+    const std::string unit = readFile(r.root / "etc/systemd/system/rulevion-wine-prefix.service");
+    for (const char* line :
+         {"\nBefore=nodm.service lightdm.service display-manager.service\n", "\nType=oneshot\n",
+          "\nUser=station\n", "\nExecStart=/usr/bin/rulevion-station prefix\n",
+          "\n[Install]\nWantedBy=multi-user.target\n"})
+        EXPECT_NE(unit.find(line), std::string::npos) << line << "\n" << unit;
+    // No condition on the prefix (a lost drive link is repaired at the next boot too), only on
+    // Wine's 32-bit half, without which it has nothing to make.
+    EXPECT_NE(unit.find("\nConditionPathExists=/usr/lib/wine/wine\n"), std::string::npos) << unit;
+    EXPECT_EQ(unit.find("ConditionPathExists=!"), std::string::npos) << unit;
+    EXPECT_EQ(fs::read_symlink(r.root / "etc/systemd/system/multi-user.target.wants/"
+                                        "rulevion-wine-prefix.service"),
+              "/etc/systemd/system/rulevion-wine-prefix.service");
+    EXPECT_EQ(ownerOf(r.root / "etc/systemd/system/rulevion-wine-prefix.service").uid, 0u);
+    EXPECT_EQ(readFile(r.root / "etc/locale.gen"), "# en_US.UTF-8 UTF-8\nru_RU.UTF-8 UTF-8\n");
+    EXPECT_NE(first.out.find("  - generate the locale ru_RU.UTF-8 in " + r.root.string() +
+                             ": chroot " + r.root.string() + " locale-gen"),
+              std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("passed:  no Wine prefix " + r.root.string() +
+                             "/home/station/.wine yet: rulevion-wine-prefix.service makes it"),
+              std::string::npos)
+        << first.out;
+
+    const std::string before = systemState(r.root);
+    const ToolResult second = r.setup({});
+    ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_EQ(second.out.find("changed:"), std::string::npos) << second.out;
+    EXPECT_EQ(systemState(r.root), before);
+
+    // Without Wine in the chroot, the technician is told what to install there.
+    fs::remove(r.root / "usr/lib/wine/wine");
+    const ToolResult noWine = r.setup({});
+    ASSERT_EQ(noWine.exitCode, 0) << noWine.out << noWine.err;
+    EXPECT_NE(noWine.out.find("Wine for 32-bit programs is not installed in " + r.root.string() +
+                              ": install it there (dpkg --add-architecture i386; apt-get "
+                              "update; apt-get install --no-install-recommends wine wine64 "
+                              "wine32:i386 locales)"),
+              std::string::npos)
+        << noWine.out;
 }
 
 TEST(StationSetup, KeepsWhatTheStationHasAlready) {

@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "Drives.h"
 #include "WindowsProgramCheck.h"
+#include "WineCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -402,7 +403,9 @@ QStringList shellWords(const QString& command) {
 }
 
 std::vector<CheckLine> checkSession(const StationConfig& config, const SessionPlaces& places) {
-    return SessionChecker(config, places).run();
+    std::vector<CheckLine> lines = SessionChecker(config, places).run();
+    for (CheckLine& line : checkWinePrefix(config, places)) lines.push_back(std::move(line));
+    return lines;
 }
 
 bool bootsIntoSession(const SessionPlaces& places) {

@@ -294,14 +294,11 @@ bool SetupSteps::protections() {
 
 void SetupSteps::sayWhatIsLeft() {
     QStringList left = todo_;
-    // The Windows programs the commands name, on the drives: the share or a copy.
+    // The Windows programs the commands name, on the drives: the share or a copy. Wine itself
+    // is wine()'s.
     for (const QString& command : {config_.exercises, config_.trainer}) {
         const QStringList words = shellWords(command);
         if (words.isEmpty()) continue;
-        if (QFileInfo(words.first()).fileName().startsWith(QLatin1String("wine")) &&
-            !QFileInfo::exists(at(QStringLiteral("/usr/bin/wine"))) &&
-            !left.contains(Setup::tr("install Wine: apt install --no-install-recommends wine")))
-            left << Setup::tr("install Wine: apt install --no-install-recommends wine");
         static const QRegularExpression windowsPath(QStringLiteral("^([A-Za-z]):[\\\\/](.*)$"));
         for (const QString& word : words) {
             const QRegularExpressionMatch m = windowsPath.match(word);

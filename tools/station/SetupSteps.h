@@ -27,6 +27,7 @@ protected:
     bool configuration();  // the system's station.conf
     bool autologin();      // nodm's or lightdm's autologin into the session
     bool protections();    // the X server's flags, Ctrl+Alt+Del and SysRq off
+    bool wine();           // Wine, its locale and the prefix, when a command runs Wine
     void sayWhatIsLeft();
 
     // Root's path of an absolute path of the system set up.
@@ -34,6 +35,11 @@ protected:
     bool chrooted() const;
     void step(bool changed, const QString& what);
     bool fail(const QString& why);
+    // What wine() does on the running system: i386 enabled and Wine's packages installed,
+    // the locale generated. False, with a line left to do, where they are not.
+    bool winePackages();
+    bool wineLocale(bool generate);  // false: locale.gen could not be written (said)
+
     // A small file's bytes, named as root sees it (at()); nothing when it is missing or is no
     // plain file of root's or the station's user's.
     std::optional<QByteArray> contents(const QString& rootsPath);
@@ -49,6 +55,10 @@ protected:
 private:
     bool nodmAutologin();
     bool lightdmAutologin();
+    // Whether Wine's 32-bit loader runs on this machine.
+    bool runs32Bit() const;
+    // The prefix made now, as the station's user; a failure is left to do.
+    void makePrefix();
     FileOwner station() const { return {account_.uid, account_.gid}; }
     // The text of one of the system's configuration files; nothing on a failure (said).
     std::optional<QString> configText(const QString& path);

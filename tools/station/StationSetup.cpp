@@ -40,17 +40,20 @@ constexpr const char* kConfigFile = kSystemConfigFile;
 QString usage() {
     return Setup::tr(
                "Usage: %1 setup [--list FILE] [--password-file FILE] [--user NAME]\n"
-               "                        [--folder DIR] [--drives DIR] [--root DIR]\n"
+               "                        [--folder DIR] [--drives DIR] [--root DIR] [--wine]\n"
                "\n"
                "Makes this machine a station, as root, once the package is installed: the\n"
                "station's user and folder, the monitor file (drive C:), the help document, the\n"
                "trainer's password file, the drive folders and the students database, the\n"
                "configuration %2, autologin into the session \"Rulevion station\" (nodm or\n"
                "lightdm, whichever is installed), the X server's flags against console switching\n"
-               "and Ctrl+Alt+Backspace, Ctrl+Alt+Del and the SysRq keys turned off. Each step\n"
-               "changes only what differs, so it may be run again at any time, for instance\n"
-               "with a new class list. At the end it runs the check as the station's user and\n"
-               "says what is left to do; then reboot.\n"
+               "and Ctrl+Alt+Backspace, Ctrl+Alt+Del and the SysRq keys turned off. When a\n"
+               "command runs Wine: Wine for 32-bit programs (i386 packages), the locale\n"
+               "ru_RU.UTF-8 and the Wine prefix, made now as the station's user where this\n"
+               "machine runs 32-bit programs, and by a unit at every boot before the menu.\n"
+               "Each step changes only what differs, so it may be run again at any time, for\n"
+               "instance with a new class list. At the end it runs the check as the station's\n"
+               "user and says what is left to do; then reboot.\n"
                "\n"
                "--list FILE     the class list, any format rulevion-jetwriter reads; without it\n"
                "                the students database there is stays\n"
@@ -64,6 +67,7 @@ QString usage() {
                "--folder DIR    the station folder (default /srv/station)\n"
                "--drives DIR    the folder holding the Windows drives (default /mnt)\n"
                "--root DIR      set up the system in DIR instead of / (a chroot)\n"
+               "--wine          Wine and its prefix even when no command runs Wine\n"
                "\n"
                "Exit status: 0 when every step is done, 1 when one failed (it says which and\n"
                "why; nothing after it is changed), 2 for a usage error.\n")
@@ -123,7 +127,7 @@ public:
     int run() {
         if (!prepare()) return 1;
         if (!(user() && folder() && drives() && configuration() && autologin() &&
-              protections()))
+              protections() && wine()))
             return 1;
         runCheck();
         sayWhatIsLeft();
@@ -228,6 +232,10 @@ int setupMain(const QStringList& args) {
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             print(stdout, usage());
             return 0;
+        }
+        if (arg == QLatin1String("--wine")) {
+            o.wine = true;
+            continue;
         }
         QString* target = nullptr;
         for (const auto& [name, field] :

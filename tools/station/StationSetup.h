@@ -15,6 +15,7 @@ struct SetupOptions {
     QString drives = QStringLiteral("/mnt");
     QString list;      // the class list; empty: the database there is stays
     QString password;  // digits; empty: the password file there is stays, else it is asked
+    bool wine = false;  // Wine and its prefix even when no command runs Wine
 };
 
 // The whole command: `args` are the words after "setup". Returns the exit status.

@@ -1,6 +1,7 @@
 #include "StationShell.h"
 
 #include "ShellContract.h"
+#include "WinePrefix.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -93,14 +95,18 @@ private:
 };
 
 // The environment a child gets: the shell's, with each of the contract's variables the shell
-// sets removed, then those in set added. Built before fork, since the child may only exec.
+// sets and each one in set removed, then those in set added. Built before fork, since the child
+// may only exec.
 std::vector<QByteArray> childEnvironment(const std::vector<std::pair<const char*, QByteArray>>& set) {
     std::vector<QByteArray> env;
-    const QByteArray failed = QByteArray(shellcontract::kFailedVariable) + '=';
-    const QByteArray fatal = QByteArray(shellcontract::kFatalEndVariable) + '=';
+    std::vector<QByteArray> dropped{QByteArray(shellcontract::kFailedVariable) + '=',
+                                    QByteArray(shellcontract::kFatalEndVariable) + '='};
+    for (const auto& [name, value] : set) dropped.push_back(QByteArray(name) + '=');
     for (char** e = environ; *e; ++e) {
         const QByteArray variable(*e);
-        if (!variable.startsWith(failed) && !variable.startsWith(fatal)) env.push_back(variable);
+        if (std::none_of(dropped.begin(), dropped.end(),
+                         [&](const QByteArray& d) { return variable.startsWith(d); }))
+            env.push_back(variable);
     }
     for (const auto& [name, value] : set)
         if (!value.isEmpty()) env.push_back(QByteArray(name) + '=' + value);
@@ -245,6 +251,12 @@ private:
         std::vector<std::pair<const char*, QByteArray>> set{{shellcontract::kFailedVariable, failed}};
         if (asMenu && fatal_.writeEnd() >= 0)
             set.emplace_back(shellcontract::kFatalEndVariable, QByteArray::number(fatal_.writeEnd()));
+        // Wine gives the Windows programs their code pages from the locale, whatever the
+        // session's; the menu keeps the session's language.
+        if (!asMenu) {
+            set.emplace_back("LC_ALL", QByteArray(kWineLocale));
+            set.emplace_back("WINEDLLOVERRIDES", QByteArray(kSessionDllOverrides));
+        }
         std::vector<QByteArray> env = childEnvironment(set);
         std::vector<char*> envp;
         for (QByteArray& e : env) envp.push_back(e.data());

@@ -1,5 +1,6 @@
 // rulevion-station: the station check and the station's shell.
 #include "Console.h"
+#include "Drives.h"
 #include "SessionCheck.h"
 #include "StationCheck.h"
 #include "StationConfig.h"
@@ -8,6 +9,7 @@
 #include "StationSetup.h"
 #include "StationShell.h"
 #include "StationUser.h"
+#include "WinePrefix.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +41,7 @@ QString usage() {
                "       %1 [--config FILE] run [FOLDER]\n"
                "       %1 [--config FILE] session [FOLDER]\n"
                "       %1 log\n"
+               "       %1 [--config FILE] prefix [FOLDER]\n"
                "       %1 setup [--list FILE] [--password-file FILE] … (see %1 setup --help)\n"
                "       %1 --help | --version\n"
                "\n"
@@ -60,6 +63,10 @@ QString usage() {
                "       (window-manager=) and runs the shell with RULEVION_SESSION=1; when it\n"
                "       ends, so does everything it started.\n"
                "log    shows the log file, %3.\n"
+               "prefix makes the Wine prefix the Windows programs run in (~/.wine), as the\n"
+               "       station's user, never as root, or repairs what differs: the drives\n"
+               "       (C:\\dat_ulmo, the other drive folders, S: the station folder, no Z:),\n"
+               "       no crash dialog, no menu entries. Setup runs it, or a unit at boot.\n"
                "setup  makes this machine a station, as root: user, folder, students database,\n"
                "       password, configuration, autologin and the X server's flags.\n"
                "\n"
@@ -129,10 +136,12 @@ std::optional<int> parse(const QStringList& args, Arguments& parsed) {
             words << arg;
         }
     }
-    if (words.isEmpty()) return usageError(Main::tr("say check, run, session, log or setup"));
+    if (words.isEmpty())
+        return usageError(Main::tr("say check, run, session, log, prefix or setup"));
     parsed.verb = words.takeFirst();
     const QStringList verbs{QStringLiteral("check"), QStringLiteral("run"),
-                            QStringLiteral("session"), QStringLiteral("log")};
+                            QStringLiteral("session"), QStringLiteral("log"),
+                            QStringLiteral("prefix")};
     if (!verbs.contains(parsed.verb))
         return usageError(Main::tr("unknown command %1").arg(parsed.verb));
     if (parsed.verb == QLatin1String("log") && !words.isEmpty())
@@ -343,6 +352,15 @@ int run(const Arguments& args, const station::StationConfig& config, const QStri
     return station::runShell(config, folder, menu, reporter);
 }
 
+int prefix(const Arguments& args, const station::StationConfig& config) {
+    const QString given = args.folder.isEmpty() ? config.folder : args.folder;
+    if (given.isEmpty())
+        return usageError(Main::tr("no station folder: name one, or set folder= in %1")
+                              .arg(station::systemConfigFile()));
+    return station::prefixMain(QDir(given).absolutePath(),
+                               QFile::decodeName(signin::drivesRoot().string().c_str()));
+}
+
 int showLog() {
     const station::LogFile log(station::logFilePath());
     const QByteArray text = log.readAll();
@@ -374,6 +392,7 @@ int main(int argc, char** argv) {
     station::StationConfig config;
     QString ignored;
     if (!loadConfig(args, config, ignored)) return 2;
+    if (args.verb == QLatin1String("prefix")) return prefix(args, config);
     return args.verb == QLatin1String("check") ? check(args, config, ignored)
                                                : run(args, config, ignored);
 }

@@ -490,8 +490,8 @@ Try &apos;%1 --help&apos;.
     </message>
     <message>
         <location filename="../main.cpp" line="135"/>
-        <source>say check, run, session, log or setup</source>
-        <translation>укажите check, run, session, log или setup</translation>
+        <source>say check, run, session, log, prefix or setup</source>
+        <translation>укажите check, run, session, log, prefix или setup</translation>
     </message>
     <message>
         <location filename="../main.cpp" line="142"/>
@@ -537,6 +537,7 @@ Try &apos;%1 --help&apos;.
        %1 [--config FILE] run [FOLDER]
        %1 [--config FILE] session [FOLDER]
        %1 log
+       %1 [--config FILE] prefix [FOLDER]
        %1 setup [--list FILE] [--password-file FILE] … (see %1 setup --help)
        %1 --help | --version
 
@@ -558,6 +559,10 @@ session  the X session &quot;Rulevion station&quot; (rulevion-station-session): 
        (window-manager=) and runs the shell with RULEVION_SESSION=1; when it
        ends, so does everything it started.
 log    shows the log file, %3.
+prefix makes the Wine prefix the Windows programs run in (~/.wine), as the
+       station&apos;s user, never as root, or repairs what differs: the drives
+       (C:\dat_ulmo, the other drive folders, S: the station folder, no Z:),
+       no crash dialog, no menu entries. Setup runs it, or a unit at boot.
 setup  makes this machine a station, as root: user, folder, students database,
        password, configuration, autologin and the X server&apos;s flags.
 
@@ -577,6 +582,7 @@ Exit status 2: a usage error.
        %1 [--config ФАЙЛ] run [ПАПКА]
        %1 [--config ФАЙЛ] session [ПАПКА]
        %1 log
+       %1 [--config ФАЙЛ] prefix [ПАПКА]
        %1 setup [--list ФАЙЛ] [--password-file ФАЙЛ] … (см. %1 setup --help)
        %1 --help | --version
 
@@ -598,6 +604,11 @@ session  X-сеанс «Станция „Рулевион“» (rulevion-statio
        менеджер (window-manager=) и оболочку с RULEVION_SESSION=1; когда он
        заканчивается, заканчивается и все, что он запустил.
 log    показывает файл журнала, %3.
+prefix создает префикс Wine, в котором работают программы Windows (~/.wine),
+       от имени пользователя станции, никогда от root, или исправляет то, что
+       отличается: диски (C:\dat_ulmo, другие папки дисков, S: — папка
+       станции, без Z:), без окна о сбое, без пунктов меню. Его запускает
+       setup или служба при загрузке.
 setup  делает этот компьютер станцией, от root: пользователь, папка, база
        курсантов, пароль, настройки, автовход и флаги X-сервера.
 
@@ -927,17 +938,20 @@ setup  делает этот компьютер станцией, от root: п�
     <message>
         <location filename="../StationSetup.cpp" line="73"/>
         <source>Usage: %1 setup [--list FILE] [--password-file FILE] [--user NAME]
-                        [--folder DIR] [--drives DIR] [--root DIR]
+                        [--folder DIR] [--drives DIR] [--root DIR] [--wine]
 
 Makes this machine a station, as root, once the package is installed: the
 station&apos;s user and folder, the monitor file (drive C:), the help document, the
 trainer&apos;s password file, the drive folders and the students database, the
 configuration %2, autologin into the session &quot;Rulevion station&quot; (nodm or
 lightdm, whichever is installed), the X server&apos;s flags against console switching
-and Ctrl+Alt+Backspace, Ctrl+Alt+Del and the SysRq keys turned off. Each step
-changes only what differs, so it may be run again at any time, for instance
-with a new class list. At the end it runs the check as the station&apos;s user and
-says what is left to do; then reboot.
+and Ctrl+Alt+Backspace, Ctrl+Alt+Del and the SysRq keys turned off. When a
+command runs Wine: Wine for 32-bit programs (i386 packages), the locale
+ru_RU.UTF-8 and the Wine prefix, made now as the station&apos;s user where this
+machine runs 32-bit programs, and by a unit at every boot before the menu.
+Each step changes only what differs, so it may be run again at any time, for
+instance with a new class list. At the end it runs the check as the station&apos;s
+user and says what is left to do; then reboot.
 
 --list FILE     the class list, any format rulevion-jetwriter reads; without it
                 the students database there is stays
@@ -951,22 +965,26 @@ says what is left to do; then reboot.
 --folder DIR    the station folder (default /srv/station)
 --drives DIR    the folder holding the Windows drives (default /mnt)
 --root DIR      set up the system in DIR instead of / (a chroot)
+--wine          Wine and its prefix even when no command runs Wine
 
 Exit status: 0 when every step is done, 1 when one failed (it says which and
 why; nothing after it is changed), 2 for a usage error.
 </source>
         <translation>Использование: %1 setup [--list ФАЙЛ] [--password-file ФАЙЛ] [--user ИМЯ]
-                        [--folder ПАПКА] [--drives ПАПКА] [--root ПАПКА]
+                        [--folder ПАПКА] [--drives ПАПКА] [--root ПАПКА] [--wine]
 
 Делает этот компьютер станцией (от root, после установки пакета):
 пользователь и папка станции, файл монитора (диск C:), справка, файл пароля
 тренера, папки дисков и база курсантов, настройки %2, автовход в сеанс
 «Станция „Рулевион“» (nodm или lightdm, какой установлен), флаги X-сервера
 против переключения консолей и Ctrl+Alt+Backspace, выключенные Ctrl+Alt+Del и
-клавиши SysRq. Каждый шаг меняет только то, что отличается, поэтому команду
-можно запускать снова в любое время, например с новым списком группы. В конце
-она запускает проверку от имени пользователя станции и говорит, что осталось
-сделать; затем перезагрузите компьютер.
+клавиши SysRq. Если команда запускает Wine: Wine для 32-битных программ
+(пакеты i386), локаль ru_RU.UTF-8 и префикс Wine — сразу, от имени
+пользователя станции, если компьютер выполняет 32-битные программы, и службой
+при каждой загрузке до меню. Каждый шаг меняет только то, что отличается,
+поэтому команду можно запускать снова в любое время, например с новым списком
+группы. В конце она запускает проверку от имени пользователя станции и
+говорит, что осталось сделать; затем перезагрузите компьютер.
 
 --list ФАЙЛ     список группы в любом формате, который читает rulevion-jetwriter;
                 без него остается прежняя база курсантов
@@ -980,6 +998,7 @@ why; nothing after it is changed), 2 for a usage error.
 --folder ПАПКА  папка станции (по умолчанию /srv/station)
 --drives ПАПКА  папка с дисками Windows (по умолчанию /mnt)
 --root ПАПКА    настроить систему в ПАПКЕ вместо / (chroot)
+--wine          Wine и его префикс, даже если ни одна команда не запускает Wine
 
 Код выхода: 0, если все шаги выполнены; 1, если какой-то не удался (сказано,
 какой и почему; после него ничего не меняется); 2 при ошибке в командной строке.
@@ -1245,12 +1264,6 @@ The check, as %1:
 </translation>
     </message>
     <message>
-        <location filename="../StationSetup.cpp" line="643"/>
-        <location filename="../StationSetup.cpp" line="644"/>
-        <source>install Wine: apt install --no-install-recommends wine</source>
-        <translation>установите Wine: apt install --no-install-recommends wine</translation>
-    </message>
-    <message>
         <location filename="../StationSetup.cpp" line="653"/>
         <source>%1 is not there: mount the share that holds the exercise programs on %2, or copy them there</source>
         <translation>%1 нет: подключите сетевую папку с программами упражнений к %2 или скопируйте их туда</translation>
@@ -1347,6 +1360,72 @@ Left to do:
         <location filename="../RootFiles.cpp" line="1"/>
         <source>%1 is larger than %2 bytes, which no such file is: remove it and run setup again</source>
         <translation>%1 больше %2 байт, а такой файл таким не бывает: удалите его и снова запустите setup</translation>
+    </message>
+    <message>
+        <source>Wine for 32-bit programs is not installed in %1: install it there (%2)</source>
+        <translation>Wine для 32-битных программ не установлен в %1: установите его там (%2)</translation>
+    </message>
+    <message>
+        <source>the Wine prefix is made or repaired at every boot before the menu (%1)</source>
+        <translation>префикс Wine создается или исправляется при каждой загрузке до меню (%1)</translation>
+    </message>
+    <message>
+        <source>This machine runs no 32-bit programs, so the Wine prefix is made at the first boot of the station.
+</source>
+        <translation>Этот компьютер не выполняет 32-битные программы, поэтому префикс Wine будет создан при первой загрузке станции.
+</translation>
+    </message>
+    <message>
+        <source>dpkg cannot say which foreign architectures it takes: install Wine by hand, %1</source>
+        <translation>dpkg не сообщает, какие чужие архитектуры он принимает: установите Wine вручную, %1</translation>
+    </message>
+    <message>
+        <source>the i386 architecture could not be added: %1</source>
+        <translation>не удалось добавить архитектуру i386: %1</translation>
+    </message>
+    <message>
+        <source>packages for 32-bit programs (dpkg --add-architecture i386)</source>
+        <translation>пакеты для 32-битных программ (dpkg --add-architecture i386)</translation>
+    </message>
+    <message>
+        <source>Wine could not be installed (see apt-get&apos;s words above): %1</source>
+        <translation>Wine установить не удалось (см. сообщения apt-get выше): %1</translation>
+    </message>
+    <message>
+        <source>the packages %1</source>
+        <translation>пакеты %1</translation>
+    </message>
+    <message>
+        <source>%1 is missing: install the package locales, then run setup again</source>
+        <translation>%1 нет: установите пакет locales и снова запустите setup</translation>
+    </message>
+    <message>
+        <source>generate the locale %1 in %2: chroot %2 locale-gen</source>
+        <translation>сгенерируйте локаль %1 в %2: chroot %2 locale-gen</translation>
+    </message>
+    <message>
+        <source>the locale %1 in %2</source>
+        <translation>локаль %1 в %2</translation>
+    </message>
+    <message>
+        <source>the locale %1 could not be generated (see above): run locale-gen</source>
+        <translation>локаль %1 сгенерировать не удалось (см. выше): запустите locale-gen</translation>
+    </message>
+    <message>
+        <source>the locale %1 (%2, locale-gen)</source>
+        <translation>локаль %1 (%2, locale-gen)</translation>
+    </message>
+    <message>
+        <source>
+The Wine prefix, as %1:
+</source>
+        <translation>
+Префикс Wine, от имени %1:
+</translation>
+    </message>
+    <message>
+        <source>the Wine prefix is not made (see above): run su %1 -c &apos;%2 prefix&apos;, or reboot, which makes it before the menu</source>
+        <translation>префикс Wine не создан (см. выше): выполните su %1 -c &apos;%2 prefix&apos; или перезагрузите компьютер — он будет создан до меню</translation>
     </message>
 </context>
 <context>
@@ -1594,6 +1673,184 @@ Left to do:
             <numerusform>%1=: wine, %2 — это %3, %4; все %n нужные ей DLL есть в Wine, в папке программы или в префиксе Wine</numerusform>
             <numerusform>%1=: wine, %2 — это %3, %4; все %n нужных ей DLL есть в Wine, в папке программы или в префиксе Wine</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>WineCheck</name>
+    <message>
+        <source>the user %1 has no home folder on this system, so Wine has no prefix for the Windows programs</source>
+        <translation>у пользователя %1 нет домашней папки в этой системе, поэтому у Wine нет префикса для программ Windows</translation>
+    </message>
+    <message>
+        <source>the Windows programs get code page %1 (the shell gives them LC_ALL=%2)</source>
+        <translation>программы Windows получают кодовую страницу %1 (оболочка задает им LC_ALL=%2)</translation>
+    </message>
+    <message>
+        <source>run %1 setup as root, or %1 prefix as %2</source>
+        <translation>запустите %1 setup от root или %1 prefix от имени %2</translation>
+    </message>
+    <message>
+        <source>no Wine prefix %1 yet: %2 makes it at the next boot, before the menu shows</source>
+        <translation>префикса Wine %1 еще нет: %2 создаст его при следующей загрузке, до показа меню</translation>
+    </message>
+    <message>
+        <source>there is no Wine prefix %1 yet: the first Windows program started would make it, which takes minutes and may fail, and asks to install Mono and Gecko: %2</source>
+        <translation>префикса Wine %1 еще нет: его создаст первая запущенная программа Windows, а это занимает минуты, может не удаться и спрашивает об установке Mono и Gecko: %2</translation>
+    </message>
+    <message>
+        <source>the Wine prefix %1 is not %2&apos;s, and Wine starts no program in another user&apos;s prefix: chown -R %2 %1</source>
+        <translation>префикс Wine %1 не принадлежит %2, а в чужом префиксе Wine программы не запускает: chown -R %2 %1</translation>
+    </message>
+    <message>
+        <source>the Windows programs</source>
+        <translation>программы Windows</translation>
+    </message>
+    <message>
+        <source>Wine prefix %1, %2&apos;s</source>
+        <translation>префикс Wine %1, владелец %2</translation>
+    </message>
+    <message>
+        <source>%1 does not lead to %2</source>
+        <translation>%1 не ведет в %2</translation>
+    </message>
+    <message>
+        <source>Wine&apos;s drives differ from the station&apos;s: %1; Wine finds no program on C:\dat_ulmo: %2</source>
+        <translation>диски Wine не совпадают с дисками станции: %1; на C:\dat_ulmo Wine не найдет программ: %2</translation>
+    </message>
+    <message>
+        <source>Wine&apos;s drives differ from the station&apos;s: %1: %2</source>
+        <translation>диски Wine не совпадают с дисками станции: %1: %2</translation>
+    </message>
+    <message>
+        <source>Wine&apos;s drives are the station&apos;s (C:\dat_ulmo, S: the station folder%1)</source>
+        <translation>диски Wine совпадают с дисками станции (C:\dat_ulmo, S: — папка станции%1)</translation>
+    </message>
+    <message>
+        <source>, %1 more</source>
+        <translation>, еще %1</translation>
+    </message>
+    <message>
+        <source>Wine&apos;s drive Z: is the whole file system, so every Open dialog of the programs reaches it: %1</source>
+        <translation>диск Z: в Wine — вся файловая система, и любое окно «Открыть» программ до нее доберется: %1</translation>
+    </message>
+    <message>
+        <source>Wine shows no crash dialog and writes no menu entries</source>
+        <translation>Wine не показывает окно о сбое и не создает пунктов меню</translation>
+    </message>
+    <message>
+        <source>Wine&apos;s registry lacks the station&apos;s settings (no crash dialog, no menu entries), so a crashed program would wait behind the crash dialog, and the menu with it: %1</source>
+        <translation>в реестре Wine нет настроек станции (без окна о сбое, без пунктов меню), поэтому упавшая программа будет ждать за окном о сбое, а с ней и меню: %1</translation>
+    </message>
+</context>
+<context>
+    <name>WinePrefix</name>
+    <message>
+        <source>drive %1:</source>
+        <translation>диск %1:</translation>
+    </message>
+    <message>
+        <source>this user has no home folder</source>
+        <translation>у этого пользователя нет домашней папки</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder of this user&apos;s, and Wine runs only in its user&apos;s own prefix: move it away</source>
+        <translation>%1 — не папка этого пользователя, а Wine работает только в собственном префиксе пользователя: уберите ее</translation>
+    </message>
+    <message>
+        <source>the Wine prefix %1 takes %2 MB
+</source>
+        <translation>префикс Wine %1 занимает %2 МБ
+</translation>
+    </message>
+    <message>
+        <source>%1 prefix: %2
+</source>
+        <translation>%1 prefix: %2
+</translation>
+    </message>
+    <message>
+        <source>changed:    %1
+</source>
+        <translation>изменено:  %1
+</translation>
+    </message>
+    <message>
+        <source>as it was:  %1
+</source>
+        <translation>как было:  %1
+</translation>
+    </message>
+    <message>
+        <source>%1 is not installed, so the Wine prefix cannot be made: run %2 setup as root, which installs Wine</source>
+        <translation>%1 не установлен, поэтому префикс Wine создать нельзя: запустите %2 setup от root, он установит Wine</translation>
+    </message>
+    <message>
+        <source>%1 %2 failed: %3</source>
+        <translation>%1 %2 не удалось: %3</translation>
+    </message>
+    <message>
+        <source>it crashed</source>
+        <translation>аварийное завершение</translation>
+    </message>
+    <message>
+        <source>exit status %1</source>
+        <translation>код выхода %1</translation>
+    </message>
+    <message>
+        <source>the Wine prefix %1</source>
+        <translation>префикс Wine %1</translation>
+    </message>
+    <message>
+        <source>making the Wine prefix for the Windows programs; this takes a few minutes the first time
+</source>
+        <translation>создается префикс Wine для программ Windows; в первый раз это занимает несколько минут
+</translation>
+    </message>
+    <message>
+        <source>wineboot ended but wrote no %1</source>
+        <translation>wineboot завершился, но не записал %1</translation>
+    </message>
+    <message>
+        <source>the registry: no crash dialog, no menu entries</source>
+        <translation>реестр: без окна о сбое, без пунктов меню</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 не записывается: %2</translation>
+    </message>
+    <message>
+        <source>regedit ended but %1 does not hold the values</source>
+        <translation>regedit завершился, но в %1 нет нужных значений</translation>
+    </message>
+    <message>
+        <source>%1 leads to %2</source>
+        <translation>%1 ведет в %2</translation>
+    </message>
+    <message>
+        <source>%1 is there and is no link: move it away, then run this again</source>
+        <translation>%1 уже есть и это не ссылка: уберите его и запустите команду снова</translation>
+    </message>
+    <message>
+        <source>%1 cannot be made: %2</source>
+        <translation>%1 не удалось создать: %2</translation>
+    </message>
+    <message>
+        <source>no drive Z: (the whole file system)</source>
+        <translation>нет диска Z: (всей файловой системы)</translation>
+    </message>
+    <message>
+        <source>%1 cannot be removed: %2</source>
+        <translation>%1 не удалось удалить: %2</translation>
+    </message>
+    <message>
+        <source>it is no link</source>
+        <translation>это не ссылка</translation>
+    </message>
+    <message>
+        <source>%1 prefix: the Wine prefix is the station&apos;s user&apos;s and is never made as root: run it as that user, su %2 -c &apos;%1 prefix&apos;
+</source>
+        <translation>%1 prefix: префикс Wine принадлежит пользователю станции и никогда не создается от root: запустите команду от его имени, su %2 -c &apos;%1 prefix&apos;
+</translation>
     </message>
 </context>
 </TS>
