@@ -1,5 +1,7 @@
 #include "WindowsProgramCheck.h"
 
+#include "WinePrefix.h"
+
 #include "PeImage.h"
 #include "StationUser.h"
 
@@ -287,8 +289,9 @@ QString defaultWinePrefix(const QString& root) {
     QString home;
     if (const std::optional<StationUser> self = lookUpUser(QString::number(geteuid()), root))
         home = self->home;
-    if (home.isEmpty()) return QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral(".wine"));
-    const QString prefix = QDir(home).filePath(QStringLiteral(".wine"));
+    if (home.isEmpty())
+        return QDir(qEnvironmentVariable("HOME")).filePath(QLatin1String(kWinePrefixFolder));
+    const QString prefix = QDir(home).filePath(QLatin1String(kWinePrefixFolder));
     return root.isEmpty() ? prefix : QDir(root).filePath(prefix.mid(1));
 }
 

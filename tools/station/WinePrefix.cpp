@@ -57,7 +57,7 @@ bool runsWine(const QString& command) {
 WinePrefixLayout winePrefixLayout(const QString& home, const QString& folder, const QString& drives,
                                   const QStringList& letters) {
     WinePrefixLayout layout;
-    layout.prefix = QDir::cleanPath(home + QStringLiteral("/.wine"));
+    layout.prefix = QDir::cleanPath(home + QLatin1Char('/') + QLatin1String(kWinePrefixFolder));
     // C: itself stays Wine's own drive_c: Wine breaks when it leads elsewhere.
     layout.links.push_back({QStringLiteral("drive_c/dat_ulmo"),
                             QDir::cleanPath(drives + QStringLiteral("/c/dat_ulmo")),

@@ -36,6 +36,9 @@ inline constexpr const char* kPrefixUnitTarget = "multi-user.target";
 inline constexpr const char* kPrefixUnitLink =
     "/etc/systemd/system/multi-user.target.wants/rulevion-wine-prefix.service";
 
+// The prefix's folder in the user's home, where Wine looks when WINEPREFIX is not set.
+inline constexpr const char* kWinePrefixFolder = ".wine";
+
 // The drive letter of the station folder inside Wine.
 inline constexpr char kStationDriveLetter = 's';
 
