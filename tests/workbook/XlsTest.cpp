@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressSanitizer.h"
 #include "TempDir.h"
 #include "Workbook.h"
 #include "WorkbookClassList.h"
@@ -259,7 +260,11 @@ TEST(Xls, TheSandboxedChildCanOnlyReplyAndExit) {
         "never needs";
     const Row rows[] = {
         {"open a file", [](int) { (void)::open("/dev/null", O_RDONLY); }, stopped},
+#ifndef RV_ADDRESS_SANITIZER
+        // The instrumented build lets any fd be written: its runtime probes memory through a
+        // pipe of its own.
         {"write elsewhere", [](int) { (void)!write(STDOUT_FILENO, "x", 1); }, stopped},
+#endif
         {"make a socket", [](int) { (void)socket(AF_UNIX, SOCK_STREAM, 0); }, stopped},
         {"start a program",
          [](int) {
