@@ -27,6 +27,11 @@ protected:
     bool configuration();  // the system's station.conf
     bool autologin();      // nodm's or lightdm's autologin into the session
     bool protections();    // the X server's flags, Ctrl+Alt+Del and SysRq off
+    // The school's share and programs (SchoolShare.cpp): its password is asked before any
+    // change; the fstab line and credentials; the programs copied onto drive C:.
+    bool prepareShare();
+    bool share();
+    bool programs();
     void sayWhatIsLeft();
 
     // Root's path of an absolute path of the system set up.
@@ -45,8 +50,11 @@ protected:
     QByteArray database_;
     bool haveDatabase_ = false;
     QStringList todo_;
+    QByteArray shareCredentials_;
 
 private:
+    struct ProgramsCopy;
+
     bool nodmAutologin();
     bool lightdmAutologin();
     FileOwner station() const { return {account_.uid, account_.gid}; }
