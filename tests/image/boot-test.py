@@ -617,9 +617,12 @@ def main():
             raise Failure("the menu after the reboot does not look like the first one")
         print(f"menu after the reboot in {time.monotonic() - started:.0f} s", flush=True)
         # On a disk the root fills already, growing it again changes nothing and fails nothing.
-        state = shell("systemctl is-active station-grow-root; exit 0").strip()
-        if state != "active":
-            raise Failure(f"station-grow-root is {state} after the reboot, with nothing to grow")
+        def state():
+            return shell("systemctl is-active station-grow-root; exit 0").strip()
+        try:
+            wait("station-grow-root done", lambda: state() == "active", 60)
+        except Failure:
+            raise Failure(f"station-grow-root is {state()} after the reboot, with nothing to grow")
 
     try:
         started = time.monotonic()
