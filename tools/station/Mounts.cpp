@@ -88,8 +88,7 @@ bool isMountedOn(const std::string& mountsText, const fs::path& folder) {
     return false;
 }
 
-std::optional<std::string> mountedTypeOn(const std::string& mountsText,
-                                         const fs::path& folder) {
+std::optional<std::string> mountedTypeOn(const std::string& mountsText, const fs::path& folder) {
     const fs::path target = normal(folder);
     std::optional<std::string> type;
     for (const auto& fields : entries(mountsText))

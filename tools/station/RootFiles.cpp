@@ -380,13 +380,12 @@ bool RootFiles::adopt(const QString& path, FileOwner owner, mode_t mode, bool& c
     return true;
 }
 
-bool RootFiles::write(const QString& path, const QByteArray& bytes, FileOwner owner,
-                      bool& changed, mode_t mode) {
+bool RootFiles::write(const QString& path, const QByteArray& bytes, FileOwner owner, bool& changed,
+                      mode_t mode) {
     return write(path, Source{&bytes, -1, qint64(bytes.size())}, owner, changed, mode);
 }
 
-bool RootFiles::copyFrom(int fd, qint64 size, const QString& path, FileOwner owner,
-                         bool& changed) {
+bool RootFiles::copyFrom(int fd, qint64 size, const QString& path, FileOwner owner, bool& changed) {
     return write(path, Source{nullptr, fd, size}, owner, changed);
 }
 

@@ -19,8 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <tuple>
 
@@ -98,7 +98,8 @@ QString cleanMountPoint(const QString& path) {
 std::optional<SchoolShare> parseShare(const QString& text, QString& why) {
     // A share as Windows names it (\\server\share) is the same share.
     QString source = text;
-    if (source.startsWith(QLatin1String("\\\\"))) source.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (source.startsWith(QLatin1String("\\\\")))
+        source.replace(QLatin1Char('\\'), QLatin1Char('/'));
     static const QRegularExpression blank(QStringLiteral("[\\s\\x00-\\x1f\\x7f]"));
     static const QRegularExpression cifs(QStringLiteral("^//[^/]+/[^/].*$"));
     static const QRegularExpression nfs(
@@ -107,19 +108,21 @@ std::optional<SchoolShare> parseShare(const QString& text, QString& why) {
         if (cifs.match(source).hasMatch()) return SchoolShare{SchoolShare::Kind::Cifs, source};
         if (nfs.match(source).hasMatch()) return SchoolShare{SchoolShare::Kind::Nfs, source};
     }
-    why = Share::tr("%1 names no share: give //server/share (a Windows server's share, CIFS), "
-                    "server:/folder (NFS) or none")
+    why = Share::tr(
+              "%1 names no share: give //server/share (a Windows server's share, CIFS), "
+              "server:/folder (NFS) or none")
               .arg(text);
     return std::nullopt;
 }
 
-QByteArray shareFstabLine(const SchoolShare& share, const QString& mountPoint, uid_t uid,
-                          gid_t gid, const QString& credentials) {
+QByteArray shareFstabLine(const SchoolShare& share, const QString& mountPoint, uid_t uid, gid_t gid,
+                          const QString& credentials) {
     // nofail and _netdev: the boot goes on without the server; the automount mounts the share
     // when a program is first started from it, by which time the network is up.
-    const QByteArray common = "nosuid,nodev,nofail,_netdev,x-systemd.automount,"
-                              "x-systemd.mount-timeout=" +
-                              QByteArray::number(kMountTimeoutSeconds);
+    const QByteArray common =
+        "nosuid,nodev,nofail,_netdev,x-systemd.automount,"
+        "x-systemd.mount-timeout=" +
+        QByteArray::number(kMountTimeoutSeconds);
     QByteArray options;
     if (share.kind == SchoolShare::Kind::Cifs) {
         // The station's user owns what it sees, as the trainer's tools write the students
@@ -155,8 +158,9 @@ std::optional<QByteArray> withShareLine(const QByteArray& fstab, const QByteArra
         if (!line.isEmpty() && !isComment(lines[i])) {
             const QList<QByteArray> fields = fieldsOf(lines[i]);
             if (fields.size() >= 2 && cleanMountPoint(unescapedField(fields[1])) == wanted) {
-                why = Share::tr("%1 mounts %2 on %3 already, in a line that is not setup's: "
-                                "remove that line, or keep it and run setup without --share")
+                why = Share::tr(
+                          "%1 mounts %2 on %3 already, in a line that is not setup's: "
+                          "remove that line, or keep it and run setup without --share")
                           .arg(QLatin1String(kFstab), unescapedField(fields[0]), wanted);
                 return std::nullopt;
             }
@@ -218,7 +222,8 @@ bool SetupSteps::prepareShare() {
     QString why;
     const std::optional<SchoolShare> share = parseShare(o_.share, why);
     if (!share) {
-        print(stderr, Share::tr("%1 setup: %2; nothing is changed\n").arg(QLatin1String(kName), why));
+        print(stderr,
+              Share::tr("%1 setup: %2; nothing is changed\n").arg(QLatin1String(kName), why));
         return false;
     }
     if (share->kind != SchoolShare::Kind::Cifs || o_.shareUser.isEmpty()) return true;
@@ -252,7 +257,8 @@ bool SetupSteps::prepareShare() {
     }
     const std::optional<QByteArray> text = shareCredentials(o_.shareUser, password, why);
     if (!text) {
-        print(stderr, Share::tr("%1 setup: %2; nothing is changed\n").arg(QLatin1String(kName), why));
+        print(stderr,
+              Share::tr("%1 setup: %2; nothing is changed\n").arg(QLatin1String(kName), why));
         return false;
     }
     shareCredentials_ = *text;
@@ -260,12 +266,16 @@ bool SetupSteps::prepareShare() {
 }
 
 bool SetupSteps::share() {
-    if (o_.share.isEmpty()) return true;
     const QString mountPoint = o_.drives + QStringLiteral("/c");
     const QString credentials = QLatin1String(kShareCredentialsFile);
     // Both are read first, which refuses a link planted at either name.
     const std::optional<QByteArray> fstab = files_.read(QLatin1String(kFstab), kLargestFstab);
     if (!fstab && !files_.error().isEmpty()) return filesFailed();
+    if (o_.share.isEmpty()) {
+        if (const std::optional<ShareLine> set = shareLineIn(fstab.value_or(QByteArray())))
+            shareOnC_ = set->source;
+        return true;
+    }
     const std::optional<QByteArray> known = files_.read(credentials, 4096);
     if (!known && !files_.error().isEmpty()) return filesFailed();
 
@@ -302,7 +312,8 @@ bool SetupSteps::share() {
         !files_.write(QLatin1String(kFstab), *text, FileOwner{}, changed))
         return filesFailed();
     if (!share) {
-        step(changed, Share::tr("no school's share on %1 in %2").arg(mountPoint, QLatin1String(kFstab)));
+        step(changed,
+             Share::tr("no school's share on %1 in %2").arg(mountPoint, QLatin1String(kFstab)));
         return true;
     }
     step(changed, share->kind == SchoolShare::Kind::Nfs
@@ -314,12 +325,18 @@ bool SetupSteps::share() {
                       : Share::tr("the school's share %1 is mounted on %2 (%3) as a guest, with "
                                   "no user and password (--share-user NAME gives them)")
                             .arg(share->source, mountPoint, QLatin1String(kFstab)));
+    shareOnC_ = share->source;
+    todo_ << Share::tr(
+                 "the programs on drive C: come from the share %1 once it is mounted, on "
+                 "the school's network: run rulevion-station check there")
+                 .arg(share->source);
     const bool nfs = share->kind == SchoolShare::Kind::Nfs;
     const QString helper = nfs ? QStringLiteral("mount.nfs") : QStringLiteral("mount.cifs");
     if (!QFileInfo::exists(at(QStringLiteral("/sbin/") + helper)) &&
         !QFileInfo::exists(at(QStringLiteral("/usr/sbin/") + helper)))
         todo_ << Share::tr("the share cannot be mounted without %1: apt install %2")
-                     .arg(helper, nfs ? QStringLiteral("nfs-common") : QStringLiteral("cifs-utils"));
+                     .arg(helper,
+                          nfs ? QStringLiteral("nfs-common") : QStringLiteral("cifs-utils"));
     return true;
 }
 
@@ -410,8 +427,8 @@ struct SetupSteps::ProgramsCopy {
         if (!file || ::fstat(file.get(), &opened) != 0)
             return fail(Share::tr("%1: %2").arg(shown, errnoText()));
         if (!S_ISREG(opened.st_mode) || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
-            return fail(Share::tr("%1 was replaced while setup copied it: run setup again")
-                            .arg(shown));
+            return fail(
+                Share::tr("%1 was replaced while setup copied it: run setup again").arg(shown));
         if (qint64(opened.st_size) > kLargestProgramFile)
             return fail(Share::tr("%1 is larger than %2 bytes, which no school's program is")
                             .arg(shown)
@@ -423,8 +440,8 @@ struct SetupSteps::ProgramsCopy {
                             .arg(source)
                             .arg(kMostProgramFiles)
                             .arg(kLargestProgramsTotal));
-        if (!steps.files_.copyFrom(file.get(), qint64(opened.st_size), target + path,
-                                   FileOwner{}, changed))
+        if (!steps.files_.copyFrom(file.get(), qint64(opened.st_size), target + path, FileOwner{},
+                                   changed))
             return fail(steps.files_.error());
         return true;
     }
@@ -525,12 +542,12 @@ std::vector<CheckLine> checkSchoolShare(const StationConfig& config, const QStri
         ::readdir(dir);
         ::closedir(dir);
     }
-    const std::optional<std::string> type =
-        mountedTypeOn(readMounts(), point.toStdString());
+    const std::optional<std::string> type = mountedTypeOn(readMounts(), point.toStdString());
     if (!type || *type == "autofs") {
         const QString text =
-            Share::tr("the school's share %1 is not mounted on %2 (from %3): the server, its "
-                      "name, the network or the user and password; try: mount %2")
+            Share::tr(
+                "the school's share %1 is not mounted on %2 (from %3): the server, its "
+                "name, the network or the user and password; try: mount %2")
                 .arg(line->source, line->mountPoint, QLatin1String(kFstab));
         if (programs.empty()) add(Result::Problem, text);
         for (const Program& p : programs) add(Result::WontStart, text, p.part);

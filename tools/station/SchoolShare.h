@@ -19,7 +19,8 @@ namespace station {
 // The share's user and password for mount.cifs, root's alone.
 inline constexpr const char* kShareCredentialsFile = "/etc/rulevion/share-credentials";
 // The comment line above setup's own fstab line; the line after it is setup's to replace.
-inline constexpr const char* kShareMarker = "# rulevion-station setup: the school's share, drive C:";
+inline constexpr const char* kShareMarker =
+    "# rulevion-station setup: the school's share, drive C:";
 
 struct SchoolShare {
     enum class Kind { Cifs, Nfs } kind = Kind::Cifs;
@@ -32,8 +33,8 @@ std::optional<SchoolShare> parseShare(const QString& text, QString& why);
 // The fstab line mounting the share on mountPoint for the station's user: a server that is
 // missing or slow never holds the boot up, as the share is mounted when first reached.
 // credentials: the file mount.cifs reads the user and password from; empty: a guest's share.
-QByteArray shareFstabLine(const SchoolShare& share, const QString& mountPoint, uid_t uid,
-                          gid_t gid, const QString& credentials);
+QByteArray shareFstabLine(const SchoolShare& share, const QString& mountPoint, uid_t uid, gid_t gid,
+                          const QString& credentials);
 
 // fstab's bytes with setup's marked line set to line (empty: gone); every other line is kept
 // byte for byte. Nothing, with why, when another line mounts something on mountPoint.

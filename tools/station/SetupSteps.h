@@ -51,6 +51,7 @@ protected:
     bool haveDatabase_ = false;
     QStringList todo_;
     QByteArray shareCredentials_;
+    QString shareOnC_;  // the school's share fstab mounts on drive C:, once setup has looked
 
 private:
     struct ProgramsCopy;

@@ -74,7 +74,7 @@ QString usage() {
 QString shareUsage() {
     return Setup::tr(
         "\n"
-        "The school's programs on drive C: (%1/c with the default --drives):\n"
+        "The school's programs on drive C: (/mnt/c with the default --drives):\n"
         "--share //server/share   mount the school's share (CIFS) there from /etc/fstab, at\n"
         "                         boot or when first reached; server:/folder: NFS; none:\n"
         "                         setup's line is removed\n"
@@ -87,8 +87,7 @@ QString shareUsage() {
         "                         it is asked for (not shown as typed)\n"
         "--programs DIR           copy the school's programs (the folder dat_ulmo and what\n"
         "                         is beside it) from DIR onto drive C:, for a station or\n"
-        "                         image without a share\n")
-        .arg(QStringLiteral("/mnt"));
+        "                         image without a share\n");
 }
 
 int usageError(const QString& what) {
