@@ -94,6 +94,7 @@ stage_list() {
   echo "list.$ext"
 }
 
+# apt's options are written into the image too: there its lists stay compressed, as in the build.
 # The mmdebstrap hooks, run as `sh -c HOOK exec ROOT`. Each is fixed text: what differs between
 # builds reaches them through the environment (STATION_IMAGE_*), always quoted.
 setup_hooks=(
@@ -158,6 +159,7 @@ network() {
   printf '%s\n' "# Every wired card by DHCP (station-image.sh)." "[Match]" "Name=en* eth*" "" \
     "[Network]" "DHCP=yes" >"$1/etc/systemd/network/50-rulevion-station.network"
   ln -sfn ../run/systemd/resolve/stub-resolv.conf "$1/etc/resolv.conf"
+  rm -f "$1/etc/.resolv.conf.systemd-resolved.bak"  # the build machine's own
 }
 
 # The root file system grows to the end of its disk at boot: the image is written onto disks of
@@ -323,6 +325,7 @@ main() {
   bootstrap() {
     mmdebstrap --mode=root --variant=minbase --include="$include" \
       --aptopt='Acquire::Retries "1"' \
+      --aptopt='Acquire::GzipIndexes "true"' \
       --skip=download/empty --skip=essential/unlink --skip=cleanup/apt/lists \
       "${setup_hooks[@]/#/--setup-hook=}" \
       "${hooks[@]/#/--customize-hook=}" \
