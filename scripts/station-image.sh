@@ -94,7 +94,6 @@ stage_list() {
   echo "list.$ext"
 }
 
-# apt's options are written into the image too: there its lists stay compressed, as in the build.
 # The mmdebstrap hooks, run as `sh -c HOOK exec ROOT`. Each is fixed text: what differs between
 # builds reaches them through the environment (STATION_IMAGE_*), always quoted.
 setup_hooks=(
@@ -322,6 +321,7 @@ main() {
   include=$(IFS=,; echo "${packages[*]}")
 
   # Downloaded packages stay in the cache for the next build; one retry when the archive fails.
+  # apt's lists stay in the image, compressed: apt's options are the image's too.
   bootstrap() {
     mmdebstrap --mode=root --variant=minbase --include="$include" \
       --aptopt='Acquire::Retries "1"' \
