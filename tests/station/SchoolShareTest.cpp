@@ -298,6 +298,8 @@ TEST(SchoolShareSetup, RefusesLinksAndAMountThatIsNotItsOwn) {
         EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
         EXPECT_EQ(readFile(r.root / c.kept), kept);
         EXPECT_EQ(readFile(r.root / c.kept).find("school"), std::string::npos);
+        // Nor is the password written down for a line that is refused.
+        if (!fs::is_symlink(r.credentials)) EXPECT_FALSE(fs::exists(r.credentials));
     }
 
     // Refused before any change: a share that is none, a user without a password to read.

@@ -286,28 +286,24 @@ bool SetupSteps::share() {
         share = parseShare(o_.share, why);
         if (!share) return fail(why);
     }
-    bool changed = false;
-    bool useCredentials = false;
-    if (share && share->kind == SchoolShare::Kind::Cifs) {
-        if (!shareCredentials_.isEmpty()) {
-            if (!files_.write(credentials, shareCredentials_, FileOwner{}, changed, 0600))
-                return filesFailed();
-            useCredentials = true;
-        } else if (known) {
-            // A second run without --share-user keeps the user and password given before.
-            if (!files_.adopt(credentials, FileOwner{}, 0600, changed)) return filesFailed();
-            useCredentials = true;
-        }
-    } else if (known && !files_.remove(credentials, changed)) {
-        return filesFailed();
-    }
+    // A second run without --share-user keeps the user and password given before.
+    const bool useCredentials = share && share->kind == SchoolShare::Kind::Cifs &&
+                                (!shareCredentials_.isEmpty() || known);
     if (share)
         line = shareFstabLine(*share, mountPoint, account_.uid, account_.gid,
                               useCredentials ? credentials : QString());
+    // The line is settled before anything is written: a refused one changes nothing.
     QString why;
     const std::optional<QByteArray> text =
         withShareLine(fstab.value_or(QByteArray()), line, mountPoint, why);
     if (!text) return fail(why);
+    bool changed = false;
+    if (useCredentials && !(shareCredentials_.isEmpty()
+                                ? files_.adopt(credentials, FileOwner{}, 0600, changed)
+                                : files_.write(credentials, shareCredentials_, FileOwner{},
+                                               changed, 0600)))
+        return filesFailed();
+    if (!useCredentials && known && !files_.remove(credentials, changed)) return filesFailed();
     if (*text != fstab.value_or(QByteArray()) &&
         !files_.write(QLatin1String(kFstab), *text, FileOwner{}, changed))
         return filesFailed();
