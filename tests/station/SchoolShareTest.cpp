@@ -2,6 +2,7 @@
 // credentials on a system laid out in a scratch folder (--root), and what check says of them.
 #include <gtest/gtest.h>
 
+#include "Pty.h"
 #include "SchoolShare.h"
 #include "StationTool.h"
 #include "TempDir.h"
@@ -11,6 +12,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -313,6 +315,39 @@ TEST(SchoolShareSetup, RefusesLinksAndAMountThatIsNotItsOwn) {
         << noPassword.err;
     EXPECT_FALSE(fs::exists(r.root / "srv/station"));
     EXPECT_EQ(readFile(r.fstab), r.systemLines);
+}
+
+// Without a file the password is typed twice at a prompt that does not show it.
+TEST(SchoolShareSetup, AsksForTheSharesPasswordWithoutShowingIt) {
+    REQUIRE_ROOT();
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the same twice" : "two that differ");
+        Root r;
+        PtyProcess setup(STATION_TOOL,
+                         {"setup", "--root", r.root.string(), "--password", "1234", "--share",
+                          "//school/dat", "--share-user", "teacher"},
+                         stationEnvironment({}), r.dir.path());
+        ASSERT_TRUE(setup.started());
+        ASSERT_TRUE(setup.waitFor("The password of teacher on the school's server: "))
+            << setup.output();
+        setup.type("typed secret\n");
+        ASSERT_TRUE(setup.waitFor("The same password again: ")) << setup.output();
+        setup.type(same ? "typed secret\n" : "typed secreT\n");
+        const std::optional<int> end = setup.waitForEnd();
+        ASSERT_TRUE(end) << setup.output();
+        EXPECT_EQ(setup.output().find("typed secre"), std::string::npos) << setup.output();
+        if (same) {
+            EXPECT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 0) << setup.output();
+            EXPECT_EQ(readFile(r.credentials), "username=teacher\npassword=typed secret\n");
+        } else {
+            EXPECT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 1) << setup.output();
+            EXPECT_NE(setup.output().find("not typed the same twice; nothing is changed"),
+                      std::string::npos)
+                << setup.output();
+            EXPECT_FALSE(fs::exists(r.root / "srv/station"));
+            EXPECT_EQ(readFile(r.fstab), r.systemLines);
+        }
+    }
 }
 
 TEST(SchoolShareSetup, CopiesTheProgramsAndNothingALinkLeadsTo) {
