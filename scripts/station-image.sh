@@ -181,6 +181,7 @@ fi
 resize2fs "$device"
 SCRIPT
   chmod 755 "$1/usr/local/sbin/station-grow-root"
+  mkdir -p "$1/etc/systemd/system/multi-user.target.wants"
   cat >"$1/etc/systemd/system/station-grow-root.service" <<'UNIT'
 [Unit]
 Description=Grow the root file system to the end of its disk
@@ -194,7 +195,6 @@ ExecStart=/usr/local/sbin/station-grow-root
 [Install]
 WantedBy=multi-user.target
 UNIT
-  mkdir -p "$1/etc/systemd/system/multi-user.target.wants"
   ln -sfn /etc/systemd/system/station-grow-root.service \
     "$1/etc/systemd/system/multi-user.target.wants/station-grow-root.service"
 }
