@@ -135,6 +135,23 @@ elif ! grep -q 'no extension' "$tmp/err"; then
   fail "the refusal says: $(cat "$tmp/err")"
 fi
 
+# The network and the growing root, written into a bare root: twice gives the same files.
+name='network and growing root'
+mkdir -p "$tmp/bare/usr/local/sbin" "$tmp/bare/etc"
+for run in 1 2; do
+  (source "$script" && network "$tmp/bare" && grow_root "$tmp/bare") 2>"$tmp/err" ||
+    fail "run $run: $(cat "$tmp/err")"
+  (cd "$tmp/bare" && find . -printf '%p %l %m\n' | sort && cat etc/systemd/network/*.network) \
+    >"$tmp/bare-$run"
+done
+cmp -s "$tmp/bare-1" "$tmp/bare-2" || fail "a second run changed the files"
+grep -qx 'Name=en\* eth\*' "$tmp/bare/etc/systemd/network/50-rulevion-station.network" &&
+  grep -qx 'DHCP=yes' "$tmp/bare/etc/systemd/network/50-rulevion-station.network" ||
+  fail "no DHCP on the wired cards"
+[ "$(readlink "$tmp/bare/etc/systemd/system/multi-user.target.wants/station-grow-root.service")" = \
+  /etc/systemd/system/station-grow-root.service ] || fail "the grow unit is not enabled"
+sh -n "$tmp/bare/usr/local/sbin/station-grow-root" || fail "the grow script is no shell script"
+
 if [ $failures -ne 0 ]; then
   echo "hooks-test: $failures failures" >&2
   exit 1
