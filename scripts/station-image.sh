@@ -333,17 +333,18 @@ main() {
   }
   local log=$out.log
   # What setup and its check say is shown; the rest of mmdebstrap's output stays in its log.
-  bootstrap 2>&1 | tee "$log" |
+  # A hook that fails (setup refusing the list, say) fails the build: no image is made then.
+  local built=0
+  { bootstrap 2>&1 || echo "$?" >"$work/failed"; } | tee "$log" |
     grep -E '^(rulevion|changed|as it was|passed|PROBLEM|FAILED|  - |The check|Left to do|Students|No student|E:)' ||
     true
-  if [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
-    if grep -qE 'Failed to fetch|Could not resolve|Temporary failure' "$log"; then
-      echo "station-image: downloading from $mirror failed; trying once more" >&2
-      rm -rf "$work/root"
-      bootstrap >"$log" 2>&1 || true
-    fi
+  [ -e "$work/failed" ] || built=1
+  if [ $built = 0 ] && grep -qE 'Failed to fetch|Could not resolve|Temporary failure' "$log"; then
+    echo "station-image: downloading from $mirror failed; trying once more" >&2
+    rm -rf "$work/root" "$work/failed"
+    if bootstrap >"$log" 2>&1; then built=1; fi
   fi
-  if [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
+  if [ $built = 0 ] || [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
     tail -30 "$log" >&2
     die "the root file system could not be made (above: the end of mmdebstrap's log, $log)"
   fi
