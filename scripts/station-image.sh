@@ -13,6 +13,12 @@
 #   --grub-password-file FILE  GRUB's password (user "technician"): the menu entry "Technician
 #                              console", editing an entry and GRUB's command line; it must
 #                              differ from root's
+#   --share SHARE              the school's share with the exercise programs, mounted on drive C:
+#                              at boot: //server/share (CIFS) or server:/folder (NFS)
+#   --share-user NAME          the share's user (CIFS); without it the share is mounted as a guest
+#   --share-password-file FILE the share user's password, the first line of FILE
+#   --programs DIR             the school's programs (the folder dat_ulmo and what is beside it)
+#                              copied onto drive C:, for a station without a share
 #   --out FILE                 the image (default build-image/station.img); FILE.log keeps
 #                              mmdebstrap's log, which holds no password
 #   --deb FILE                 the package; default: built with cpack in --build-dir
@@ -25,6 +31,10 @@
 #
 # A password whose file is not given is asked for twice without echo (stdin must be a terminal).
 # Passwords never go on a command line, where `ps` would show them, nor into a log.
+#
+# The station gets its network by DHCP on any wired card (systemd-networkd), has apt's package
+# lists for `apt install`, and at its first boot grows its root file system to the end of the
+# disk the image was written on.
 #
 # The technician reaches a root console by pressing Esc during the second GRUB waits at boot, which
 # shows its menu, and choosing "Technician console": GRUB asks for its user and password (a student
@@ -95,15 +105,35 @@ customize_hooks=(
    chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends /tmp/station.deb &&
    rm -f -- "$1/tmp/station.deb"'
   'find "$1/var/cache/apt/archives" -maxdepth 1 -type f -name "*.deb" -exec cp -p -t "$STATION_IMAGE_CACHE/" {} +'
-  # The trainer's password reaches setup in a file only root can read, gone when setup ends.
+  # The resolver the network's DHCP names, installed after the downloads: it makes
+  # /etc/resolv.conf a link into /run, where nothing answers inside the build.
+  'chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends systemd-resolved'
+  'chroot "$1" systemctl enable --quiet systemd-networkd systemd-resolved'
+  # The trainer's and the share's passwords reach setup in files only root can read, gone when
+  # setup ends; the school's programs in a copy whose links stay links, which setup skips.
   'umask 077
-   cp -- "$STATION_IMAGE_IN/$STATION_IMAGE_LIST" "$1/tmp/$STATION_IMAGE_LIST" &&
-   chmod 644 "$1/tmp/$STATION_IMAGE_LIST" &&
-   cp -- "$STATION_IMAGE_IN/trainer-password" "$1/root/trainer-password" || exit 1
+   root=$1
+   cp -- "$STATION_IMAGE_IN/$STATION_IMAGE_LIST" "$root/tmp/$STATION_IMAGE_LIST" &&
+   chmod 644 "$root/tmp/$STATION_IMAGE_LIST" &&
+   cp -- "$STATION_IMAGE_IN/trainer-password" "$root/root/trainer-password" || exit 1
+   set --
+   if [ -n "${STATION_IMAGE_SHARE:-}" ]; then
+     set -- "$@" --share "$STATION_IMAGE_SHARE"
+     if [ -n "${STATION_IMAGE_SHARE_USER:-}" ]; then
+       cp -- "$STATION_IMAGE_IN/share-password" "$root/root/share-password" || exit 1
+       set -- "$@" --share-user "$STATION_IMAGE_SHARE_USER" --share-password-file /root/share-password
+     fi
+   fi
+   if [ -n "${STATION_IMAGE_PROGRAMS:-}" ]; then
+     mkdir -m 700 "$root/root/station-programs" &&
+     cp -R -P -- "$STATION_IMAGE_PROGRAMS/." "$root/root/station-programs/" || exit 1
+     set -- "$@" --programs /root/station-programs
+   fi
    status=0
-   chroot "$1" rulevion-station setup --user "$STATION_IMAGE_USER" --folder "$STATION_IMAGE_FOLDER" \
-     --list "/tmp/$STATION_IMAGE_LIST" --password-file /root/trainer-password || status=$?
-   rm -f -- "$1/tmp/$STATION_IMAGE_LIST" "$1/root/trainer-password"
+   chroot "$root" rulevion-station setup --user "$STATION_IMAGE_USER" --folder "$STATION_IMAGE_FOLDER" \
+     --list "/tmp/$STATION_IMAGE_LIST" --password-file /root/trainer-password "$@" || status=$?
+   rm -rf -- "$root/tmp/$STATION_IMAGE_LIST" "$root/root/trainer-password" "$root/root/share-password" \
+     "$root/root/station-programs"
    exit "$status"'
   'echo station >"$1/etc/hostname"'
   'printf "UUID=%s / ext4 errors=remount-ro 0 1\n" "$STATION_IMAGE_ROOT_UUID" >"$1/etc/fstab"'
@@ -122,10 +152,57 @@ consoles() {
   ln -sfn /dev/null "$1/etc/systemd/system/autovt@.service"
 }
 
+# Every wired card by DHCP, its DNS servers through systemd-resolved's stub.
+network() {
+  mkdir -p "$1/etc/systemd/network"
+  printf '%s\n' "# Every wired card by DHCP (station-image.sh)." "[Match]" "Name=en* eth*" "" \
+    "[Network]" "DHCP=yes" >"$1/etc/systemd/network/50-rulevion-station.network"
+  ln -sfn ../run/systemd/resolve/stub-resolv.conf "$1/etc/resolv.conf"
+  rm -f "$1/etc/.resolv.conf.systemd-resolved.bak"  # the build machine's own
+}
+
+# The root file system grows to the end of its disk at boot: the image is written onto disks of
+# any size. On a disk the partition already fills, growpart says NOCHANGE and nothing changes.
+grow_root() {
+  cat >"$1/usr/local/sbin/station-grow-root" <<'SCRIPT'
+#!/bin/sh
+# The root partition and its file system to the end of the disk (station-image.sh).
+set -eu
+device=$(readlink -f "$(findmnt -n -o SOURCE /)")
+name=${device##*/}
+partition=$(cat "/sys/class/block/$name/partition")
+disk=/dev/$(basename "$(readlink -f "/sys/class/block/$name/..")")
+if out=$(growpart "$disk" "$partition" 2>&1); then
+  echo "$out"
+else
+  case $out in NOCHANGE:*) ;; *) echo "$out" >&2; exit 1 ;; esac
+fi
+# Also after a boot that grew the partition and stopped before the file system.
+resize2fs "$device"
+SCRIPT
+  chmod 755 "$1/usr/local/sbin/station-grow-root"
+  mkdir -p "$1/etc/systemd/system/multi-user.target.wants"
+  cat >"$1/etc/systemd/system/station-grow-root.service" <<'UNIT'
+[Unit]
+Description=Grow the root file system to the end of its disk
+After=systemd-remount-fs.service
+
+[Service]
+Type=oneshot
+RemainAfterExit=yes
+ExecStart=/usr/local/sbin/station-grow-root
+
+[Install]
+WantedBy=multi-user.target
+UNIT
+  ln -sfn /etc/systemd/system/station-grow-root.service \
+    "$1/etc/systemd/system/multi-user.target.wants/station-grow-root.service"
+}
+
 main() {
   local list= password_file= technician_file= grub_file= out=build-image/station.img deb=
   local build_dir=build-deb cache=${RULEVION_IMAGE_CACHE:-/var/cache/rulevion/image-apt}
-  local extra=() scripts=()
+  local extra=() scripts=() share= share_user= share_password_file= programs=
   # Paths given are the caller's; the defaults are the checkout's.
   while [ $# -gt 0 ]; do
     case "$1" in
@@ -137,6 +214,14 @@ main() {
         echo "station-image: $1 would show the password to every user in ps; give it in a file" \
           "($1-file FILE) or type it when asked" >&2
         exit 2 ;;
+      --share) share=$2; shift 2 ;;
+      --share-user) share_user=$2; shift 2 ;;
+      --share-password-file) share_password_file=$2; shift 2 ;;
+      --share-password)
+        echo "station-image: $1 would show the password to every user in ps; give it in a file" \
+          "($1-file FILE) or type it when asked" >&2
+        exit 2 ;;
+      --programs) programs=$(realpath -- "$2"); shift 2 ;;
       --out) out=$(realpath -m -- "$2"); shift 2 ;;
       --deb) deb=$(realpath -m -- "$2"); shift 2 ;;
       --build-dir) build_dir=$(realpath -m -- "$2"); shift 2 ;;
@@ -150,6 +235,9 @@ main() {
   [ -n "$list" ] || { echo "station-image: --list is required (see --help)" >&2; exit 2; }
   [ -r "$list" ] || die "the class list $list cannot be read"
   [ "$(id -u)" -eq 0 ] || die "run as root"
+  [ -z "$programs" ] || [ -d "$programs" ] || die "the programs' folder $programs is no folder"
+  [ -n "$share" ] || [ -z "$share_user$share_password_file" ] ||
+    die "--share-user and --share-password-file need --share"
 
   local trainer= technician= grub_password=
   if [ -n "$password_file" ]; then first_line "$password_file" trainer
@@ -158,6 +246,11 @@ main() {
   else ask technician "Root's password, for the technician's console" --technician-file; fi
   if [ -n "$grub_file" ]; then first_line "$grub_file" grub_password
   else ask grub_password "GRUB's password, for the technician's menu entry" --grub-password-file; fi
+  local share_password=
+  if [ -n "$share_user" ]; then
+    if [ -n "$share_password_file" ]; then first_line "$share_password_file" share_password
+    else ask share_password "The password of $share_user on the school's server" --share-password-file; fi
+  fi
   # Nothing here prints a password back, even a refused one.
   [[ $trainer =~ ^[0-9]+$ ]] || die "the trainer's password is not digits only"
   typeable "$technician" || die "root's password is empty or not ASCII letters, digits and signs"
@@ -205,12 +298,15 @@ main() {
   [[ $pbkdf2 == grub.pbkdf2.* ]] || die "grub-mkpasswd-pbkdf2 made no hash"
   root_hash=$(printf '%s\n' "$technician" | openssl passwd -6 -stdin)
   (umask 077 && printf '%s\n' "$trainer" >"$work/in/trainer-password" &&
-    printf 'root:%s\n' "$root_hash" >"$work/in/root-password")
-  unset trainer technician grub_password
+    printf 'root:%s\n' "$root_hash" >"$work/in/root-password" &&
+    if [ -n "$share_user" ]; then printf '%s\n' "$share_password" >"$work/in/share-password"; fi)
+  unset trainer technician grub_password share_password
 
   export STATION_IMAGE_IN=$work/in STATION_IMAGE_CACHE=$cache STATION_IMAGE_LIST=$list_name
   export STATION_IMAGE_USER=$station_user STATION_IMAGE_FOLDER=$station_folder
   export STATION_IMAGE_ROOT_UUID=$root_uuid
+  export STATION_IMAGE_SHARE=$share STATION_IMAGE_SHARE_USER=$share_user
+  export STATION_IMAGE_PROGRAMS=$programs
   local hooks=("${customize_hooks[@]}") i
   for i in "${!scripts[@]}"; do
     export "STATION_IMAGE_SCRIPT_$i=${scripts[$i]}"
@@ -220,35 +316,41 @@ main() {
 
   local packages include
   packages=(systemd-sysv udev linux-image-amd64 initramfs-tools e2fsprogs
-    xserver-xorg-core xserver-xorg-input-libinput nodm dbus locales "${extra[@]}")
+    xserver-xorg-core xserver-xorg-input-libinput nodm dbus locales
+    iproute2 cifs-utils nfs-common cloud-guest-utils gdisk "${extra[@]}")
   include=$(IFS=,; echo "${packages[*]}")
 
   # Downloaded packages stay in the cache for the next build; one retry when the archive fails.
+  # apt's lists stay in the image, compressed: apt's options are the image's too.
   bootstrap() {
     mmdebstrap --mode=root --variant=minbase --include="$include" \
       --aptopt='Acquire::Retries "1"' \
-      --skip=download/empty --skip=essential/unlink \
+      --aptopt='Acquire::GzipIndexes "true"' \
+      --skip=download/empty --skip=essential/unlink --skip=cleanup/apt/lists \
       "${setup_hooks[@]/#/--setup-hook=}" \
       "${hooks[@]/#/--customize-hook=}" \
       bookworm "$work/root" "$mirror"
   }
   local log=$out.log
   # What setup and its check say is shown; the rest of mmdebstrap's output stays in its log.
-  bootstrap 2>&1 | tee "$log" |
+  # A hook that fails (setup refusing the list, say) fails the build: no image is made then.
+  local built=0
+  { bootstrap 2>&1 || echo "$?" >"$work/failed"; } | tee "$log" |
     grep -E '^(rulevion|changed|as it was|passed|PROBLEM|FAILED|  - |The check|Left to do|Students|No student|E:)' ||
     true
-  if [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
-    if grep -qE 'Failed to fetch|Could not resolve|Temporary failure' "$log"; then
-      echo "station-image: downloading from $mirror failed; trying once more" >&2
-      rm -rf "$work/root"
-      bootstrap >"$log" 2>&1 || true
-    fi
+  [ -e "$work/failed" ] || built=1
+  if [ $built = 0 ] && grep -qE 'Failed to fetch|Could not resolve|Temporary failure' "$log"; then
+    echo "station-image: downloading from $mirror failed; trying once more" >&2
+    rm -rf "$work/root" "$work/failed"
+    if bootstrap >"$log" 2>&1; then built=1; fi
   fi
-  if [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
+  if [ $built = 0 ] || [ ! -x "$work/root/usr/bin/rulevion-station" ]; then
     tail -30 "$log" >&2
     die "the root file system could not be made (above: the end of mmdebstrap's log, $log)"
   fi
   consoles "$work/root"
+  network "$work/root"
+  grow_root "$work/root"
 
   # GRUB boots the kernel through the links at the root that the kernel's packages keep on the
   # newest kernel (linux-base, do_symlinks), so a kernel update is what boots next.
@@ -337,7 +439,13 @@ EOF
     "built in $(($(date +%s) - start)) s"
   echo "  Debian 12 ($mirror), kernel ${kernel#vmlinuz-}, $(chroot "$work/root" dpkg-query -W | wc -l) packages," \
     "rulevion-menu $(chroot "$work/root" dpkg-query -W -f='${Version}' rulevion-menu)"
-  echo "  partitions: BIOS boot (GRUB core), EFI system (EFI/BOOT/BOOTX64.EFI), root ext4 ${root_mb} MiB ($used MiB used)"
+  echo "  partitions: BIOS boot (GRUB core), EFI system (EFI/BOOT/BOOTX64.EFI), root ext4 ${root_mb} MiB" \
+    "($used MiB used, $((root_mb - used)) MiB free; it grows to the disk it is written on at first boot)"
+  echo "  network by DHCP on any wired card; apt's package lists of $(date -r "$work/root/var/lib/apt/lists" +%F)" \
+    "($(find "$work/root/var/lib/apt/lists" -maxdepth 1 -name '*_Packages*' | wc -l) lists)"
+  if [ -n "$share" ]; then
+    echo "  drive C: is the school's share $share (/etc/fstab)"
+  fi
   database=$(cd "$work/root" && find ".$drives/c" -name '*.mdb' -print -quit | cut -c2-)
   echo "  the station: user $user, folder $folder, students database $database" \
     "(drive C: is $drives/c), autologin by nodm"

@@ -7,8 +7,10 @@ same run, never with a fixed picture. A failing step keeps its screenshots.
     boot-test.py IMAGE WORKDIR [--firmware bios|uefi] [--steps all|boot|STEP,STEP…]
                  [--grub-password-file FILE]
 
-Every run boots into the menu and signs a student in; --steps boot does no more (the second
-firmware needs no more). The further steps, in this order:
+Every run boots into the menu, signs a student in and looks at the system a technician finds:
+an IPv4 address from QEMU's user network by DHCP, apt's package lists (a candidate for
+cifs-utils), and the root file system grown to the disk, which the test makes 1 GiB larger than
+the image. --steps boot does no more (the second firmware needs no more). The further steps, in this order:
   grub      (BIOS) Esc at GRUB shows its menu; editing an entry, GRUB's command line and the
             technician's entry each ask for GRUB's user and password and give nothing without
             them; init=/bin/sh typed into the refused edit does not reach the kernel
@@ -34,6 +36,9 @@ import zlib
 
 class Failure(Exception):
     pass
+
+
+GROWN_BY = 1 << 30  # what the test's disk has beyond the image
 
 
 class Channel:
@@ -164,6 +169,8 @@ class Station:
         overlay = os.path.join(work, "disk.qcow2")
         subprocess.run(["qemu-img", "create", "-q", "-f", "qcow2", "-F", "raw", "-b",
                         os.path.abspath(image), overlay], check=True)
+        # A disk larger than the image, as a station's disk is, for the root to grow into.
+        subprocess.run(["qemu-img", "resize", "-q", overlay, f"+{GROWN_BY}"], check=True)
         accel = ["-accel", "kvm"] if os.access("/dev/kvm", os.W_OK) else ["-accel", "tcg"]
         firmware_args = []
         if firmware == "uefi":
@@ -182,7 +189,7 @@ class Station:
              "-qmp", f"unix:{self.qmp_path},server=on,wait=off",
              "-chardev", f"socket,path={self.agent.path},server=on,wait=off,id=qga0",
              "-device", "virtio-serial", "-device", "virtserialport,chardev=qga0,name=org.qemu.guest_agent.0",
-             "-serial", "null", "-nic", "none"],
+             "-serial", "null", "-nic", "user,model=virtio-net-pci"],
             stdout=self.console, stderr=subprocess.STDOUT)
         self.qmp = Qmp(self.qmp_path)
 
@@ -609,6 +616,13 @@ def main():
         if differing(menu, screen) > 0.01:
             raise Failure("the menu after the reboot does not look like the first one")
         print(f"menu after the reboot in {time.monotonic() - started:.0f} s", flush=True)
+        # On a disk the root fills already, growing it again changes nothing and fails nothing.
+        def state():
+            return shell("systemctl is-active station-grow-root; exit 0").strip()
+        try:
+            wait("station-grow-root done", lambda: state() == "active", 60)
+        except Failure:
+            raise Failure(f"station-grow-root is {state()} after the reboot, with nothing to grow")
 
     try:
         started = time.monotonic()
@@ -634,6 +648,33 @@ def main():
         text = signed_in("Иванов Пётр Сергеевич", lambda: station.type("12345\n"))
         if text.split("\r\n")[1:4] != ["1", "Группа 7А", "12345"]:
             raise Failure(f"db1.out holds {text!r}")
+
+        path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin; "
+        step("an IPv4 address by DHCP from QEMU's user network")
+        address = wait("an IPv4 address", lambda: re.search(
+            r"inet (10\.0\.2\.\d+)/", shell(path + "ip -4 -o addr show scope global")), 90)
+        print(f"address {address.group(1)}", flush=True)
+
+        step("apt's package lists are there: cifs-utils has a candidate")
+        policy = shell(path + "apt-cache policy cifs-utils")
+        candidate = re.search(r"Candidate: (\S+)", policy)
+        if not candidate or candidate.group(1) == "(none)":
+            raise Failure(f"apt knows no cifs-utils to install: {policy!r}")
+
+        step("the root file system has grown to the disk, beyond the image's size")
+        image_size = os.path.getsize(args.image)
+        def grown():
+            size = int(shell(path + "findmnt -bno SIZE /").strip())
+            return size if size > image_size else None
+        try:
+            size = wait("the root file system grown", grown, 120)
+        except Failure:
+            raise Failure("the root file system did not grow: " + shell(
+                path + "findmnt -bno SIZE /; systemctl status --no-pager station-grow-root; exit 0"))
+        print(f"root file system {size >> 20} MiB on a disk of "
+              f"{(image_size + GROWN_BY) >> 20} MiB (image {image_size >> 20} MiB)", flush=True)
+        if shell(path + "systemctl is-failed station-grow-root; exit 0").strip() == "failed":
+            raise Failure("station-grow-root failed")
 
         if "session" in steps:
             pid = session(menu, pid)

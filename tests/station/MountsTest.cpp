@@ -53,4 +53,13 @@ TEST(Mounts, TellsWhatIsMounted) {
     EXPECT_FALSE(station::isMountedOn("", "/mnt/c"));
 }
 
+// An automounted share shows as autofs until it is reached, then as itself on top.
+TEST(Mounts, TellsTheTypeOfWhatIsMountedLast) {
+    const std::string automount = "/dev/sda1 / ext4 rw 0 0\nsystemd-1 /mnt/c autofs rw 0 0\n";
+    EXPECT_EQ(station::mountedTypeOn(automount, "/mnt/c"), "autofs");
+    EXPECT_EQ(station::mountedTypeOn(automount + "//s/dat /mnt/c cifs rw 0 0\n", "/mnt/c/"),
+              "cifs");
+    EXPECT_FALSE(station::mountedTypeOn(automount, "/mnt"));
+}
+
 }  // namespace

@@ -508,6 +508,18 @@ TEST(StationSetup, TakesThePasswordFromTheFirstLineOfAFile) {
     EXPECT_EQ(both.exitCode, 2) << both.err;
 }
 
+// Root's umask is the technician's (077 in the image's build): the writer, as nobody, still
+// reads root's copy of the list.
+TEST(StationSetup, WritesTheDatabaseUnderARestrictiveUmask) {
+    REQUIRE_ROOT();
+    Root r;
+    const mode_t before = ::umask(077);
+    const ToolResult res = r.setup({"--list", r.list.string(), "--password", "1234"});
+    ::umask(before);
+    ASSERT_EQ(res.exitCode, 0) << res.out << res.err;
+    EXPECT_TRUE(fs::is_regular_file(r.root / "mnt/c/dat_ulmo/as_dbase/trener/01/dbtrener.mdb"));
+}
+
 TEST(StationSetup, SpeaksRussianUnderARussianLocale) {
     REQUIRE_ROOT();
     Root r;

@@ -149,7 +149,9 @@ WrittenDatabase writeStudentsDatabase(const QString& writer, const QString& list
     {
         const Fd copy(::openat(work.fd(), name.constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (copy.get() < 0 || !writeAll(copy.get(), *bytes) || !work.handOver())
+        // The writer reads it whatever root's umask is (077 in the image's build).
+        if (copy.get() < 0 || ::fchmod(copy.get(), 0644) != 0 || !writeAll(copy.get(), *bytes) ||
+            !work.handOver())
             return {std::nullopt, T::tr("the class list cannot be copied to %1: %2")
                                       .arg(work.path(), errnoText(errno))};
     }

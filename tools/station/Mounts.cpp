@@ -88,6 +88,14 @@ bool isMountedOn(const std::string& mountsText, const fs::path& folder) {
     return false;
 }
 
+std::optional<std::string> mountedTypeOn(const std::string& mountsText, const fs::path& folder) {
+    const fs::path target = normal(folder);
+    std::optional<std::string> type;
+    for (const auto& fields : entries(mountsText))
+        if (fields.size() > 2 && normal(fields[1]) == target) type = fields[2];
+    return type;
+}
+
 std::string readFstab() {
     const char* file = std::getenv("RULEVION_FSTAB");
     return readWhole(file && *file ? file : "/etc/fstab");

@@ -21,6 +21,11 @@ std::optional<MountEntry> fstabEntryFor(const std::string& fstabText,
 // Whether the kernel's table (the text of /proc/self/mounts) has something mounted on folder.
 bool isMountedOn(const std::string& mountsText, const std::filesystem::path& folder);
 
+// The file system type of what is mounted on folder last (the one seen there: an automount's
+// autofs until the share is reached, then the share's); nothing when nothing is mounted there.
+std::optional<std::string> mountedTypeOn(const std::string& mountsText,
+                                         const std::filesystem::path& folder);
+
 // The text of a system table, empty when it cannot be read; the static table is read from
 // RULEVION_FSTAB when that is set, so that tests never read the machine's own.
 std::string readFstab();

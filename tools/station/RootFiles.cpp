@@ -380,9 +380,34 @@ bool RootFiles::adopt(const QString& path, FileOwner owner, mode_t mode, bool& c
     return true;
 }
 
-bool RootFiles::write(const QString& path, const QByteArray& bytes, FileOwner owner,
-                      bool& changed) {
-    return write(path, Source{&bytes, -1, qint64(bytes.size())}, owner, changed);
+bool RootFiles::write(const QString& path, const QByteArray& bytes, FileOwner owner, bool& changed,
+                      mode_t mode) {
+    return write(path, Source{&bytes, -1, qint64(bytes.size())}, owner, changed, mode);
+}
+
+bool RootFiles::copyFrom(int fd, qint64 size, const QString& path, FileOwner owner, bool& changed) {
+    return write(path, Source{nullptr, fd, size}, owner, changed);
+}
+
+bool RootFiles::remove(const QString& path, bool& changed) {
+    const Parent p = split(path);
+    bool missing = false;
+    Fd folder(openFolder(p.folder, false, 0, false, changed, &missing));
+    if (!folder) return missing;
+    const QByteArray name = QFile::encodeName(p.name);
+    Fd fd;
+    struct stat st {};
+    QString why;
+    switch (look(folder.get(), name, at(path), station_.uid, fd, st, why)) {
+        case Found::Missing: return true;
+        case Found::Link: return fail(symlinkRefused(at(path)));
+        case Found::Refused: return fail(why);
+        case Found::File: break;
+    }
+    if (::unlinkat(folder.get(), name.constData(), 0) != 0)
+        return fail(Setup::tr("%1 cannot be removed: %2").arg(at(path), errnoText(errno)));
+    changed = true;
+    return true;
 }
 
 bool RootFiles::copy(const QString& source, const QString& path, FileOwner owner, bool& changed) {
@@ -402,7 +427,8 @@ bool RootFiles::copy(const QString& source, const QString& path, FileOwner owner
     return write(path, Source{nullptr, fd.get(), qint64(st.st_size)}, owner, changed);
 }
 
-bool RootFiles::write(const QString& path, const Source& source, FileOwner owner, bool& changed) {
+bool RootFiles::write(const QString& path, const Source& source, FileOwner owner, bool& changed,
+                      mode_t mode) {
     const Parent p = split(path);
     Fd folder(openFolder(p.folder, true, qsizetype(1) << 30, false, changed));
     if (!folder) return false;
@@ -416,7 +442,7 @@ bool RootFiles::write(const QString& path, const Source& source, FileOwner owner
             const std::optional<bool> same = sameBytes(fd.get(), st, source, why, at(path));
             if (!same) return fail(why);
             if (!*same) break;
-            if (!giveOwner(fd.get(), st, owner, 0644, changed))
+            if (!giveOwner(fd.get(), st, owner, mode, changed))
                 return fail(Setup::tr("%1 cannot be given its owner and mode: %2")
                                 .arg(at(path), errnoText(errno)));
             return true;
@@ -430,7 +456,7 @@ bool RootFiles::write(const QString& path, const Source& source, FileOwner owner
     QByteArray tempName;
     Fd temp = temporary(folder.get(), p.name, tempName);
     if (!temp) return fail(Setup::tr("%1 cannot be written: %2").arg(at(path), errnoText(errno)));
-    bool ok = ::fchown(temp.get(), owner.uid, owner.gid) == 0 && ::fchmod(temp.get(), 0644) == 0;
+    bool ok = ::fchown(temp.get(), owner.uid, owner.gid) == 0 && ::fchmod(temp.get(), mode) == 0;
     std::vector<char> buffer(kChunk);
     for (qint64 offset = 0; ok && offset < source.size;) {
         const qint64 n = source.chunk(buffer.data(), offset);

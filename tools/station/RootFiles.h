@@ -55,8 +55,16 @@ public:
 
     // The file holds bytes (or the bytes of the system's file source), owner's, mode 0644: a
     // file that differs is replaced by a new one, written in full before it takes the name.
-    bool write(const QString& path, const QByteArray& bytes, FileOwner owner, bool& changed);
+    // A secret gets mode 0600, which the new file has from its first byte on.
+    bool write(const QString& path, const QByteArray& bytes, FileOwner owner, bool& changed,
+               mode_t mode = 0644);
     bool copy(const QString& source, const QString& path, FileOwner owner, bool& changed);
+    // The same from an open file of size bytes that is not the system's (the school's programs
+    // on the machine that builds an image).
+    bool copyFrom(int fd, qint64 size, const QString& path, FileOwner owner, bool& changed);
+
+    // A plain file gone; nothing to do when it is missing. A link there is refused.
+    bool remove(const QString& path, bool& changed);
 
     // path is a symbolic link to target.
     bool symlink(const QString& path, const QByteArray& target, bool& changed);
@@ -69,7 +77,8 @@ private:
     // missing folders are made, the station's from the depth stationFrom on, else root's.
     int openFolder(const QString& path, bool make, qsizetype stationFrom, bool adopt, bool& changed,
                    bool* missing = nullptr);
-    bool write(const QString& path, const Source& source, FileOwner owner, bool& changed);
+    bool write(const QString& path, const Source& source, FileOwner owner, bool& changed,
+               mode_t mode = 0644);
     bool fail(const QString& why);
 
     QString root_;

@@ -306,10 +306,13 @@ void SetupSteps::sayWhatIsLeft() {
             const QString host = o_.drives + QLatin1Char('/') + m.captured(1).toLower() +
                                  QLatin1Char('/') +
                                  m.captured(2).replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (!QFileInfo::exists(at(host)))
+            // On the share they are there once it is mounted, which check then sees.
+            if (!QFileInfo::exists(at(host)) &&
+                !(!shareOnC_.isEmpty() && m.captured(1).toLower() == QLatin1String("c")))
                 left << Setup::tr(
-                            "%1 is not there: mount the share that holds the "
-                            "exercise programs on %2, or copy them there")
+                            "%1 is not there: mount the school's share that holds "
+                            "the exercise programs on %2 (setup --share //server/share), "
+                            "or copy them there (setup --programs DIR)")
                             .arg(host, o_.drives + QLatin1Char('/') + m.captured(1).toLower());
         }
     }

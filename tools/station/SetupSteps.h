@@ -27,6 +27,11 @@ protected:
     bool configuration();  // the system's station.conf
     bool autologin();      // nodm's or lightdm's autologin into the session
     bool protections();    // the X server's flags, Ctrl+Alt+Del and SysRq off
+    // The school's share and programs (SchoolShare.cpp): its password is asked before any
+    // change; the fstab line and credentials; the programs copied onto drive C:.
+    bool prepareShare();
+    bool share();
+    bool programs();
     bool wine();           // Wine, its locale and the prefix, when a command runs Wine
     void sayWhatIsLeft();
 
@@ -51,8 +56,12 @@ protected:
     QByteArray database_;
     bool haveDatabase_ = false;
     QStringList todo_;
+    QByteArray shareCredentials_;
+    QString shareOnC_;  // the school's share fstab mounts on drive C:, once setup has looked
 
 private:
+    struct ProgramsCopy;
+
     bool nodmAutologin();
     bool lightdmAutologin();
     // Whether Wine's 32-bit loader runs on this machine.

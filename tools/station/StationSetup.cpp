@@ -74,6 +74,26 @@ QString usage() {
         .arg(QLatin1String(kName), QLatin1String(kConfigFile));
 }
 
+// The school's share and programs, apart from the rest so that the usage above keeps its words.
+QString shareUsage() {
+    return Setup::tr(
+        "\n"
+        "The school's programs on drive C: (/mnt/c with the default --drives):\n"
+        "--share //server/share   mount the school's share (CIFS) there from /etc/fstab, at\n"
+        "                         boot or when first reached; server:/folder: NFS; none:\n"
+        "                         setup's line is removed\n"
+        "--share-user NAME        the share's user (NAME or DOMAIN\\NAME), kept with its\n"
+        "                         password in /etc/rulevion/share-credentials, root's alone;\n"
+        "                         without it a share set before keeps its user, else it is\n"
+        "                         mounted as a guest\n"
+        "--share-password-file FILE\n"
+        "                         the share's password, the first line of FILE; without it\n"
+        "                         it is asked for (not shown as typed)\n"
+        "--programs DIR           copy the school's programs (the folder dat_ulmo and what\n"
+        "                         is beside it) from DIR onto drive C:, for a station or\n"
+        "                         image without a share\n");
+}
+
 int usageError(const QString& what) {
     print(stderr,
           Setup::tr("%1 setup: %2\nTry '%1 setup --help'.\n").arg(QLatin1String(kName), what));
@@ -126,8 +146,8 @@ public:
 
     int run() {
         if (!prepare()) return 1;
-        if (!(user() && folder() && drives() && configuration() && autologin() &&
-              protections() && wine()))
+        if (!(user() && folder() && drives() && programs() && share() && configuration() &&
+              autologin() && protections() && wine()))
             return 1;
         runCheck();
         sayWhatIsLeft();
@@ -169,7 +189,7 @@ private:
             passwordBytes_ = QByteArray::fromStdString(trainer::passwordFileBytes(value));
         }
         if (!o_.list.isEmpty() && !writeDatabase()) return false;
-        return true;
+        return prepareShare();
     }
 
     bool writeDatabase() {
@@ -230,7 +250,7 @@ int setupMain(const QStringList& args) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            print(stdout, usage());
+            print(stdout, usage() + shareUsage());
             return 0;
         }
         if (arg == QLatin1String("--wine")) {
@@ -242,7 +262,10 @@ int setupMain(const QStringList& args) {
              {std::pair{"--list", &o.list}, std::pair{"--password", &o.password},
               std::pair{"--password-file", &passwordFile},
               std::pair{"--user", &o.user}, std::pair{"--folder", &o.folder},
-              std::pair{"--drives", &o.drives}, std::pair{"--root", &o.root}}) {
+              std::pair{"--drives", &o.drives}, std::pair{"--root", &o.root},
+              std::pair{"--share", &o.share}, std::pair{"--share-user", &o.shareUser},
+              std::pair{"--share-password-file", &o.sharePasswordFile},
+              std::pair{"--programs", &o.programs}}) {
             if (arg == QLatin1String(name)) {
                 if (++i == args.size())
                     return usageError(Setup::tr("%1 needs a value").arg(QLatin1String(name)));
@@ -268,6 +291,9 @@ int setupMain(const QStringList& args) {
     if (!QFileInfo(o.root).isDir())
         return usageError(Setup::tr("--root %1 is not a folder").arg(o.root));
     if (!o.list.isEmpty()) o.list = QFileInfo(o.list).absoluteFilePath();
+    if (!o.programs.isEmpty()) o.programs = QFileInfo(o.programs).absoluteFilePath();
+    if ((!o.shareUser.isEmpty() || !o.sharePasswordFile.isEmpty()) && o.share.isEmpty())
+        return usageError(Setup::tr("--share-user and --share-password-file need --share"));
     if (!o.password.isEmpty() && !passwordFile.isEmpty())
         return usageError(Setup::tr("--password and --password-file: give one of them"));
     if (geteuid() != 0) {

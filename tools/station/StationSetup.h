@@ -15,6 +15,10 @@ struct SetupOptions {
     QString drives = QStringLiteral("/mnt");
     QString list;      // the class list; empty: the database there is stays
     QString password;  // digits; empty: the password file there is stays, else it is asked
+    QString share;     // the school's share for drive C: (SchoolShare.h); "none": none; empty: kept
+    QString shareUser;
+    QString sharePasswordFile;
+    QString programs;  // a folder of the school's programs copied onto drive C:
     bool wine = false;  // Wine and its prefix even when no command runs Wine
 };
 

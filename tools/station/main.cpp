@@ -1,6 +1,7 @@
 // rulevion-station: the station check and the station's shell.
 #include "Console.h"
 #include "Drives.h"
+#include "SchoolShare.h"
 #include "SessionCheck.h"
 #include "StationCheck.h"
 #include "StationConfig.h"
@@ -249,6 +250,8 @@ int judge(const QString& folder, const station::StationConfig& config, bool byRo
     std::vector<station::CheckLine> lines =
         station::checkStation(folder, byRoot, station::bootsIntoSession(places));
     for (station::CheckLine& line : station::checkSession(config, places))
+        lines.push_back(std::move(line));
+    for (station::CheckLine& line : station::checkSchoolShare(config, places.root))
         lines.push_back(std::move(line));
     if (!ignored.isEmpty()) lines.push_back({station::CheckLine::Result::Problem, ignored, {}});
     for (const station::CheckLine& line : lines)

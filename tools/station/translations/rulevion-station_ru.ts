@@ -1265,8 +1265,8 @@ The check, as %1:
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="653"/>
-        <source>%1 is not there: mount the share that holds the exercise programs on %2, or copy them there</source>
-        <translation>%1 нет: подключите сетевую папку с программами упражнений к %2 или скопируйте их туда</translation>
+        <source>%1 is not there: mount the school&apos;s share that holds the exercise programs on %2 (setup --share //server/share), or copy them there (setup --programs DIR)</source>
+        <translation>%1 нет: подключите к %2 сетевую папку школы с программами упражнений (setup --share //сервер/папка) или скопируйте их туда (setup --programs ПАПКА)</translation>
     </message>
     <message>
         <location filename="../StationSetup.cpp" line="658"/>
@@ -1426,6 +1426,237 @@ The Wine prefix, as %1:
     <message>
         <source>the Wine prefix is not made (see above): run su %1 -c &apos;%2 prefix&apos;, or reboot, which makes it before the menu</source>
         <translation>префикс Wine не создан (см. выше): выполните su %1 -c &apos;%2 prefix&apos; или перезагрузите компьютер — он будет создан до меню</translation>
+    </message>
+    <message>
+        <location filename="../StationSetup.cpp" line="1"/>
+        <source>
+The school&apos;s programs on drive C: (/mnt/c with the default --drives):
+--share //server/share   mount the school&apos;s share (CIFS) there from /etc/fstab, at
+                         boot or when first reached; server:/folder: NFS; none:
+                         setup&apos;s line is removed
+--share-user NAME        the share&apos;s user (NAME or DOMAIN\NAME), kept with its
+                         password in /etc/rulevion/share-credentials, root&apos;s alone;
+                         without it a share set before keeps its user, else it is
+                         mounted as a guest
+--share-password-file FILE
+                         the share&apos;s password, the first line of FILE; without it
+                         it is asked for (not shown as typed)
+--programs DIR           copy the school&apos;s programs (the folder dat_ulmo and what
+                         is beside it) from DIR onto drive C:, for a station or
+                         image without a share
+</source>
+        <translation>
+Программы школы на диске C: (/mnt/c при --drives по умолчанию):
+--share //сервер/папка   подключать туда сетевую папку школы (CIFS) из /etc/fstab,
+                         при загрузке или при первом обращении; сервер:/папка: NFS;
+                         none: строка setup удаляется
+--share-user ИМЯ         пользователь сетевой папки (ИМЯ или ДОМЕН\ИМЯ); он и его
+                         пароль хранятся в /etc/rulevion/share-credentials, только
+                         для root; без него остается пользователь, заданный раньше,
+                         иначе папка подключается как гость
+--share-password-file ФАЙЛ
+                         пароль сетевой папки, первая строка ФАЙЛА; без него пароль
+                         спрашивается (при вводе не виден)
+--programs ПАПКА         скопировать программы школы (папку dat_ulmo и что рядом с
+                         ней) из ПАПКИ на диск C:, для станции или образа без
+                         сетевой папки
+</translation>
+    </message>
+    <message>
+        <location filename="../StationSetup.cpp" line="1"/>
+        <source>--share-user and --share-password-file need --share</source>
+        <translation>--share-user и --share-password-file нужны вместе с --share</translation>
+    </message>
+    <message>
+        <location filename="../StationSetup.cpp" line="1"/>
+        <source>%1 cannot be removed: %2</source>
+        <translation>%1 не удалить: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Share</name>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 setup: %2; nothing is changed
+</source>
+        <translation>%1 setup: %2; ничего не изменено
+</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 не читается: %2</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>The same password again: </source>
+        <translation>Тот же пароль еще раз: </translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 names no share: give //server/share (a Windows server&apos;s share, CIFS), server:/folder (NFS) or none</source>
+        <translation>%1 — не сетевая папка: укажите //сервер/папка (папка Windows-сервера, CIFS), сервер:/папка (NFS) или none</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 mounts %2 on %3 already, in a line that is not setup&apos;s: remove that line, or keep it and run setup without --share</source>
+        <translation>%1 уже подключает %2 к %3 строкой, которую писал не setup: удалите эту строку или оставьте ее и запускайте setup без --share</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 is no user of a Windows server (NAME or DOMAIN\NAME)</source>
+        <translation>%1 — не пользователь Windows-сервера (ИМЯ или ДОМЕН\ИМЯ)</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the share&apos;s password holds a line end, which mount.cifs cannot read</source>
+        <translation>в пароле сетевой папки есть перевод строки, а mount.cifs такой пароль не прочтет</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 setup: the password of %2 on the school&apos;s server: give it with --share-password-file FILE; nothing is changed
+</source>
+        <translation>%1 setup: пароль %2 на сервере школы: укажите его в --share-password-file ФАЙЛ; ничего не изменено
+</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>The password of %1 on the school&apos;s server: </source>
+        <translation>Пароль %1 на сервере школы: </translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 setup: the share&apos;s password was not typed the same twice; nothing is changed
+</source>
+        <translation>%1 setup: пароль сетевой папки дважды введен по-разному; ничего не изменено
+</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>no school&apos;s share on %1 in %2</source>
+        <translation>сетевая папка школы к %1 не подключается (%2)</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the school&apos;s share %1 (NFS) is mounted on %2 (%3)</source>
+        <translation>сетевая папка школы %1 (NFS) подключается к %2 (%3)</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the school&apos;s share %1 is mounted on %2 (%3) as the user in %4</source>
+        <translation>сетевая папка школы %1 подключается к %2 (%3) от имени пользователя из %4</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the school&apos;s share %1 is mounted on %2 (%3) as a guest, with no user and password (--share-user NAME gives them)</source>
+        <translation>сетевая папка школы %1 подключается к %2 (%3) как гость, без пользователя и пароля (их задает --share-user ИМЯ)</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the programs on drive C: come from the share %1 once it is mounted, on the school&apos;s network: run rulevion-station check there</source>
+        <translation>программы на диске C: появятся из сетевой папки %1, когда она подключится в сети школы: там запустите rulevion-station check</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the share cannot be mounted without %1: apt install %2</source>
+        <translation>без %1 сетевую папку не подключить: apt install %2</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 has folders more than %2 deep, which no school&apos;s programs have: name the programs&apos; own folder</source>
+        <translation>в %1 папки вложены глубже %2 уровней, у программ школы так не бывает: укажите саму папку программ</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1: a name that is not UTF-8</source>
+        <translation>%1: имя не в UTF-8</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1: a link, not followed</source>
+        <translation>%1: ссылка, по ней setup не идет</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1: not a plain file</source>
+        <translation>%1: не обычный файл</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 was replaced while setup copied it: run setup again</source>
+        <translation>%1 подменили, пока setup его копировал: снова запустите setup</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 is larger than %2 bytes, which no school&apos;s program is</source>
+        <translation>%1 больше %2 байт, программы школы такими не бывают</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 holds more than %2 files or %3 bytes, which no school&apos;s programs do: name the programs&apos; own folder</source>
+        <translation>в %1 больше %2 файлов или %3 байт, у программ школы так не бывает: укажите саму папку программ</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 is a share mounted now, so the programs are not copied onto it: put them on the school&apos;s server, or unmount it first</source>
+        <translation>к %1 сейчас подключена сетевая папка, и программы на нее не копируются: положите их на сервер школы или сначала отключите ее</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the programs&apos; folder %1 cannot be opened: %2</source>
+        <translation>папку программ %1 не открыть: %2</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>%1 setup: not copied: %2
+</source>
+        <translation>%1 setup: не скопировано: %2
+</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the school&apos;s programs from %1 on %2 (%3 files, root&apos;s, readable by all)</source>
+        <translation>программы школы из %1 в %2 (файлов: %3, владелец root, читать могут все)</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the share&apos;s credentials %1 are missing, so the share cannot be mounted: run setup again with --share and --share-user</source>
+        <translation>файла с пользователем и паролем сетевой папки %1 нет, и она не подключится: снова запустите setup с --share и --share-user</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the share&apos;s credentials %1 hold its password and may be read by others than root (owner uid %2, mode %3): chown root:root %1; chmod 600 %1</source>
+        <translation>в %1 пароль сетевой папки, а его может прочесть не только root (владелец uid %2, права %3): chown root:root %1; chmod 600 %1</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the share&apos;s credentials %1, root&apos;s alone</source>
+        <translation>пользователь и пароль сетевой папки %1, только для root</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the school&apos;s share %1 is not mounted on %2 (from %3): the server, its name, the network or the user and password; try: mount %2</source>
+        <translation>сетевая папка школы %1 не подключена к %2 (из %3): проверьте сервер, его имя, сеть или пользователя и пароль; попробуйте: mount %2</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the school&apos;s share %1 is mounted on %2 (%3)</source>
+        <translation>сетевая папка школы %1 подключена к %2 (%3)</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the share holds %1 (%2=)</source>
+        <translation>в сетевой папке есть %1 (%2=)</translation>
+    </message>
+    <message>
+        <location filename="../SchoolShare.cpp" line="1"/>
+        <source>the share %1 on %2 holds no %3 (%4=): the share must hold what drive C: holds, the folder dat_ulmo with the programs</source>
+        <translation>в сетевой папке %1 на %2 нет %3 (%4=): в ней должно быть то, что на диске C:, — папка dat_ulmo с программами</translation>
     </message>
 </context>
 <context>
