@@ -133,12 +133,13 @@ std::optional<QString> readPasswordFile(const QString& path, QString& error) {
 
 HiddenLine readHiddenLine(const QString& prompt, QString& line) {
     line.clear();
-    print(stderr, prompt);
     QByteArray bytes;
     bool tooLong = false, ended = false;
     {
         const HiddenInput hidden;
         if (!hidden.ok()) return HiddenLine::Ended;
+        // Asked only once the echo is off: what is typed on seeing the prompt is never shown.
+        print(stderr, prompt);
         // A byte at a time: what follows the line end stays unread.
         for (char c = 0;;) {
             const ssize_t n = ::read(STDIN_FILENO, &c, 1);
