@@ -41,6 +41,7 @@ QString usage() {
     return Setup::tr(
                "Usage: %1 setup [--list FILE] [--password-file FILE] [--user NAME]\n"
                "                        [--folder DIR] [--drives DIR] [--root DIR] [--wine]\n"
+               "                        [--share SHARE [--share-user NAME]] [--programs DIR]\n"
                "\n"
                "Makes this machine a station, as root, once the package is installed: the\n"
                "station's user and folder, the monitor file (drive C:), the help document, the\n"

@@ -939,6 +939,7 @@ setup  делает этот компьютер станцией, от root: п�
         <location filename="../StationSetup.cpp" line="73"/>
         <source>Usage: %1 setup [--list FILE] [--password-file FILE] [--user NAME]
                         [--folder DIR] [--drives DIR] [--root DIR] [--wine]
+                        [--share SHARE [--share-user NAME]] [--programs DIR]
 
 Makes this machine a station, as root, once the package is installed: the
 station&apos;s user and folder, the monitor file (drive C:), the help document, the
@@ -972,6 +973,7 @@ why; nothing after it is changed), 2 for a usage error.
 </source>
         <translation>Использование: %1 setup [--list ФАЙЛ] [--password-file ФАЙЛ] [--user ИМЯ]
                         [--folder ПАПКА] [--drives ПАПКА] [--root ПАПКА] [--wine]
+                        [--share ПАПКА_В_СЕТИ [--share-user ИМЯ]] [--programs ПАПКА]
 
 Делает этот компьютер станцией (от root, после установки пакета):
 пользователь и папка станции, файл монитора (диск C:), справка, файл пароля
